@@ -1,0 +1,62 @@
+#include "console/extractor.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "console/errormes.h"
+#include "console/voice_rule.h"
+#include "platform/ascii.h"
+#include "platform/console.h"
+#include "platform/drive_search.h"
+#include "voice/dec_vos.h"
+
+namespace {
+
+// ゲームディスクが入っているドライブ名を入力して下さい。
+constexpr char k_prompt[] =
+    "\x83\x51\x81\x5b\x83\x80\x83\x66\x83\x42\x83\x58\x83\x4e\x82\xaa\x93\xfc\x82\xc1\x82\xc4\x82"
+    "\xa2\x82\xe9\x83\x68\x83\x89\x83\x43\x83\x75\x96\xbc\x82\xf0\x93\xfc\x97\xcd\x82\xb5\x82\xc4"
+    "\x89\xba\x82\xb3\x82\xa2\x81\x42\n";
+
+// The whole reply line is consumed so that nothing typed after the letter is
+// left over. This reads at least one character, so Enter alone as the "letter"
+// makes the next whole line go too.
+void discard_rest_of_line() {
+  int c;
+  do {
+    c = con_getc();
+  } while (c != '\n' && c != -1);
+}
+
+// The entry record outlives one fetch: each fetch overwrites it.
+drv_entry g_entry;
+
+}  // namespace
+
+int run_extractor() {
+  con_text("Velmora  Voice Extractor v1.01\n");
+  con_text("Voice clips from the game disc, saved as WAV files in this folder.\n\n");
+  con_text(k_prompt);
+  con_text("drive letter >");
+
+  int letter = con_getc();
+  discard_rest_of_line();
+  con_text("\n");
+  if (!ascii_is_letter(letter)) return errormes(-105, nullptr);
+
+  char path[drv_path_cap];
+  std::snprintf(path, sizeof path, "%c:\\*.SND", letter);
+  drv_search* search = nullptr;
+  if (drv_find_first(path, &search, &g_entry) != 0) return errormes(-104, nullptr);
+
+  do {
+    int32_t rate = voice_rate(g_entry.name);
+    if (rate == 0) continue;
+    drv_cut_to_root(search, path, sizeof path);
+    int32_t r = errormes(dec_vos(path, g_entry.name, g_entry.size, rate), "dec_vos");
+    con_fill(r != 0 ? "Failure > %s\n\n" : "Success > %s\n\n", g_entry.name);
+  } while (drv_find_next(search, &g_entry) == 0);
+
+  drv_find_close(search);
+  return 0;
+}

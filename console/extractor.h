@@ -1,0 +1,7 @@
+// The console dialogue and the pass over the drive's voice files.
+#pragma once
+
+// Runs the whole program once and returns its exit status: 0 once the search
+// has been walked to its end, whatever happened to each file; -1 when the reply
+// is no drive letter or the drive's root holds nothing that matches "*.SND".
+int run_extractor();

@@ -1,0 +1,59 @@
+#include "fileio/wav_out.h"
+
+#include <cstdio>
+
+#include "fileio/byte_order.h"
+#include "platform/console.h"
+
+void wav_header(uint8_t out[k_wav_header_size], uint32_t data_len, int32_t rate, uint16_t bits,
+                uint16_t channels) {
+  uint16_t width = static_cast<uint16_t>(bits / 8);
+  uint16_t block_align = static_cast<uint16_t>(channels * width);
+  // 36 = 4 for "WAVE" + 8 + 16 for the fmt chunk + 8 for the data chunk's head.
+  uint32_t riff_size = data_len + 36;
+  uint32_t byte_rate = uint32_t{block_align} * static_cast<uint32_t>(rate);
+  const uint8_t ids[4][4] = {{'R', 'I', 'F', 'F'}, {'W', 'A', 'V', 'E'}, {'f', 'm', 't', ' '},
+                             {'d', 'a', 't', 'a'}};
+  for (int i = 0; i < 4; ++i) out[0 + i] = ids[0][i];
+  put_le32(out + 4, riff_size);
+  for (int i = 0; i < 4; ++i) out[8 + i] = ids[1][i];
+  for (int i = 0; i < 4; ++i) out[12 + i] = ids[2][i];
+  put_le32(out + 16, 16);  // fmt chunk size
+  put_le16(out + 20, 1);   // PCM
+  put_le16(out + 22, channels);
+  put_le32(out + 24, static_cast<uint32_t>(rate));
+  put_le32(out + 28, byte_rate);
+  put_le16(out + 32, block_align);
+  put_le16(out + 34, bits);
+  for (int i = 0; i < 4; ++i) out[36 + i] = ids[3][i];
+  put_le32(out + 40, data_len);
+}
+
+int32_t wav_out(const char* name, const uint8_t* data, uint32_t count, int32_t rate, uint16_t bits,
+                uint16_t channels) {
+  if ((bits != 8 && bits != 16) || name == nullptr || data == nullptr || count == 0 || rate == 0 ||
+      channels == 0) {
+    return -501;
+  }
+  std::FILE* f = std::fopen(name, "wb");
+  if (f == nullptr) return -602;
+
+  // Whole samples only: an odd last byte of 16-bit data is left out, and no
+  // pad byte follows odd-length data.
+  uint32_t width = bits / 8u;
+  uint32_t data_len = count / width * width;
+  uint8_t header[k_wav_header_size];
+  wav_header(header, data_len, rate, bits, channels);
+
+  bool whole = std::fwrite(header, 1, sizeof header, f) == sizeof header;
+  whole = whole && std::fwrite(data, 1, data_len, f) == data_len;
+  whole = (std::fclose(f) == 0) && whole;
+  if (!whole) {
+    // A file whose header announces data that is not there would be taken for
+    // a good clip; a missing file tells the truth.
+    std::remove(name);
+    return -602;
+  }
+  con_fill("done > %s\n", name);
+  return 0;
+}

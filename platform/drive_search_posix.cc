@@ -1,0 +1,93 @@
+// Directory search on POSIX hosts: the letter is mapped onto a directory, which
+// is listed with std::filesystem (error_code forms only, so nothing throws).
+#include <cstring>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <system_error>
+
+#include "platform/ascii.h"
+#include "platform/drive_map.h"
+#include "platform/drive_search.h"
+
+namespace fs = std::filesystem;
+
+struct drv_search {
+  fs::directory_iterator it;
+  std::string root;  // the directory and "/", where names are appended
+};
+
+namespace {
+
+// "*.SND" without regard to ASCII case: discs mounted on Linux often show
+// their names in lower case.
+bool matches_snd(const std::string& name) {
+  return name.size() >= 4 && ascii_equal(name.c_str() + name.size() - 4, ".SND");
+}
+
+// The size of what the entry names, following a symbolic link. What is not a
+// regular file has size 0, as a directory listing on a lettered host shows it.
+// A link whose target cannot be reached keeps the size of the link itself, so
+// that loading it is attempted and reports the path it could not open.
+uint32_t entry_size(const fs::directory_entry& e) {
+  std::error_code ec;
+  uintmax_t size = e.file_size(ec);
+  if (!ec) return static_cast<uint32_t>(size);
+  std::error_code ec_link;
+  if (e.is_symlink(ec_link) && !e.exists(ec)) {
+    fs::path target = fs::read_symlink(e.path(), ec_link);
+    if (!ec_link) return static_cast<uint32_t>(target.native().size());
+  }
+  return 0;
+}
+
+// Advances to the first matching entry at or after the iterator; 0 or -1.
+int deliver(drv_search* s, drv_entry* out) {
+  std::error_code ec;
+  for (; s->it != fs::directory_iterator(); s->it.increment(ec)) {
+    if (ec) return -1;
+    const fs::directory_entry& e = *s->it;
+    std::string name = e.path().filename().native();
+    if (!matches_snd(name) || name.size() >= drv_name_cap) continue;
+    std::memcpy(out->name, name.c_str(), name.size() + 1);
+    out->size = entry_size(e);
+    return 0;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int drv_find_first(const char* pattern, drv_search** out, drv_entry* first) {
+  std::string dir = drive_directory(static_cast<unsigned char>(pattern[0]));
+  if (dir.empty()) return -1;
+  std::string root = dir.back() == '/' ? dir : dir + "/";
+  // The root and a 12-character name must fit the caller's path buffer.
+  if (root.size() + 13 > drv_path_cap) return -1;
+
+  std::error_code ec;
+  fs::directory_iterator it(dir, ec);
+  if (ec) return -1;
+  drv_search* s = new (std::nothrow) drv_search{std::move(it), std::move(root)};
+  if (s == nullptr) return -1;
+  if (deliver(s, first) != 0) {
+    delete s;
+    return -1;
+  }
+  *out = s;
+  return 0;
+}
+
+int drv_find_next(drv_search* s, drv_entry* next) {
+  std::error_code ec;
+  s->it.increment(ec);
+  if (ec) return -1;
+  return deliver(s, next);
+}
+
+void drv_find_close(drv_search* s) { delete s; }
+
+void drv_cut_to_root(const drv_search* s, char* path, size_t cap) {
+  if (s->root.size() + 1 > cap) return;
+  std::memcpy(path, s->root.c_str(), s->root.size() + 1);
+}

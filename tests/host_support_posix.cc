@@ -1,0 +1,92 @@
+// Running the program and converting texts on POSIX hosts.
+#include <fcntl.h>
+#include <iconv.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+extern char** environ;
+
+std::string sjis(const std::string& utf8) {
+  iconv_t cd = iconv_open("CP932", "UTF-8");
+  std::string out(utf8.size() * 2 + 4, '\0');
+  char* in = const_cast<char*>(utf8.data());
+  size_t in_left = utf8.size();
+  char* put = out.data();
+  size_t out_left = out.size();
+  size_t r = iconv(cd, &in, &in_left, &put, &out_left);
+  iconv_close(cd);
+  if (r == static_cast<size_t>(-1)) std::abort();
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+run_result run_program(const run_options& options) {
+  temp_dir empty_home;
+  std::map<std::string, std::string> vars;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string kv = *e;
+    size_t eq = kv.find('=');
+    if (eq == std::string::npos || kv.rfind("VELMORA_DRIVE_", 0) == 0) continue;
+    vars[kv.substr(0, eq)] = kv.substr(eq + 1);
+  }
+  vars["HOME"] = empty_home.path;
+  vars["WINEPREFIX"] = empty_home.path + "/wine";
+  for (const auto& [k, v] : options.env) vars[k] = v;
+  std::vector<std::string> env;
+  for (const auto& [k, v] : vars) env.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (auto& kv : env) envp.push_back(kv.data());
+  envp.push_back(nullptr);
+
+  int in_pipe[2], out_pipe[2];
+  if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) std::abort();
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(in_pipe[0], 0);
+    dup2(out_pipe[1], 1);
+    close(in_pipe[0]);
+    close(in_pipe[1]);
+    close(out_pipe[0]);
+    close(out_pipe[1]);
+    if (!options.cwd.empty() && chdir(options.cwd.c_str()) != 0) _exit(120);
+    if (options.file_size_limit > 0) {
+      // A write past the limit then fails with EFBIG instead of killing.
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit lim{static_cast<rlim_t>(options.file_size_limit),
+                 static_cast<rlim_t>(options.file_size_limit)};
+      setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    char* argv[] = {const_cast<char*>(VV_PROGRAM), nullptr};
+    execve(VV_PROGRAM, argv, envp.data());
+    _exit(121);
+  }
+  close(in_pipe[0]);
+  close(out_pipe[1]);
+  // The reply is small; a pipe holds it whole, and the program may stop
+  // reading early, so a broken pipe is no failure.
+  signal(SIGPIPE, SIG_IGN);
+  if (!options.reply.empty()) {
+    ssize_t ignored = write(in_pipe[1], options.reply.data(), options.reply.size());
+    (void)ignored;
+  }
+  close(in_pipe[1]);
+  run_result r{"", -1};
+  char buf[4096];
+  ssize_t n;
+  while ((n = read(out_pipe[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
+  close(out_pipe[0]);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  return r;
+}

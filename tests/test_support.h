@@ -1,0 +1,48 @@
+// Shared helpers of the tests: temporary folders, running the built program,
+// and the console texts it must print.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "tools/snd_writer.h"
+
+// A fresh folder that is removed with everything in it at the end of scope.
+struct temp_dir {
+  temp_dir();
+  ~temp_dir();
+  temp_dir(const temp_dir&) = delete;
+  temp_dir& operator=(const temp_dir&) = delete;
+  std::string file(const std::string& name) const { return path + "/" + name; }
+  std::string path;
+};
+
+struct run_result {
+  std::string out;  // standard output, byte for byte
+  int status;       // exit status as the host reports it (-1 arrives as 255)
+};
+
+struct run_options {
+  std::string reply;                       // all of standard input
+  std::map<std::string, std::string> env;  // set for the run
+  std::string cwd;                         // where the WAV files go
+  long file_size_limit = 0;                // bytes; 0 for none
+};
+
+// Runs the built velmora-voice. The environment is the test's own, less any
+// drive mapping, with HOME and WINEPREFIX pointed at an empty folder so that
+// only the mappings in options.env apply.
+run_result run_program(const run_options& options);
+
+// The program's Shift-JIS bytes for a text given in UTF-8.
+std::string sjis(const std::string& utf8);
+
+// Everything up to and including the "\n" after the reply.
+std::string dialogue_head();
+
+// A test drive: a fixture folder mapped onto letter D by the environment.
+run_result run_on_drive(const std::string& disc_dir, const std::string& out_dir,
+                        const std::string& reply = "D\n");
+
+// Names of the files in a folder, sorted.
+std::string list_dir(const std::string& dir);
