@@ -7,7 +7,7 @@
 
 #include "voice/voice_bank.h"
 
-#if defined(__SSE2__) || defined(_M_X64)
+#if (defined(__SSE2__) || defined(_M_X64)) && !defined(VV_PORTABLE_SEARCH)
 #include <emmintrin.h>
 #define VV_SEARCH_SSE2 1
 #endif
