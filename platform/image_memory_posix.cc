@@ -1,6 +1,8 @@
-// On POSIX hosts a large image is aligned to 2 MiB and advised as huge pages,
-// so that reading a CD-sized file into it faults in a few hundred pages instead
-// of hundreds of thousands.
+// On POSIX hosts a large image is a mapping of its own, aligned to 2 MiB and
+// advised as huge pages: reading a CD-sized file into it then faults in a few
+// hundred pages instead of hundreds of thousands, and releasing it gives all
+// of it back at once (a heap block could stay resident and raise the peak
+// when the next, larger file is loaded).
 #include <sys/mman.h>
 
 #include <cstdlib>
@@ -8,21 +10,38 @@
 #include "platform/image_memory.h"
 
 namespace {
-constexpr uintptr_t k_huge = uintptr_t{2} << 20;
-}
+
+constexpr size_t k_huge = size_t{2} << 20;
+
+size_t round_up(size_t n, size_t to) { return (n + to - 1) / to * to; }
+
+}  // namespace
 
 uint8_t* image_alloc(uint32_t size) {
   if (size == 0) return nullptr;
   if (size < k_huge) return static_cast<uint8_t*>(std::malloc(size));
-  void* p = nullptr;
-  if (posix_memalign(&p, k_huge, size) != 0) return nullptr;
+  // Map one huge page more than needed, then cut the mapping down to an
+  // aligned run of whole huge pages.
+  size_t span = round_up(size, k_huge);
+  void* raw = mmap(nullptr, span + k_huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
+                   -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  uintptr_t start = reinterpret_cast<uintptr_t>(raw);
+  uintptr_t aligned = round_up(start, k_huge);
+  if (aligned > start) munmap(raw, aligned - start);
+  size_t tail = (start + span + k_huge) - (aligned + span);
+  if (tail > 0) munmap(reinterpret_cast<void*>(aligned + span), tail);
 #ifdef MADV_HUGEPAGE
-  // Only whole huge pages inside the block; the advice is a hint, its result
-  // changes nothing.
-  uintptr_t whole = (size / k_huge) * k_huge;
-  madvise(p, whole, MADV_HUGEPAGE);
+  madvise(reinterpret_cast<void*>(aligned), span, MADV_HUGEPAGE);  // a hint; its result changes nothing
 #endif
-  return static_cast<uint8_t*>(p);
+  return reinterpret_cast<uint8_t*>(aligned);
 }
 
-void image_free(uint8_t* image, uint32_t /*size*/) { std::free(image); }
+void image_free(uint8_t* image, uint32_t size) {
+  if (image == nullptr) return;
+  if (size < k_huge) {
+    std::free(image);
+  } else {
+    munmap(image, round_up(size, k_huge));
+  }
+}

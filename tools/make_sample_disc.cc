@@ -115,7 +115,7 @@ bool save(const std::string& dir, const std::string& name, const bytes& b) {
 
 std::string file_name(int i, int n) {
   if (i == n - 1) return "LAST.SND";
-  char name[16];
+  char name[32];
   std::snprintf(name, sizeof name, "INTER%02d.SND", i + 1);
   return name;
 }

@@ -90,7 +90,7 @@ bytes expected_wav(const std::vector<int16_t>& samples, int32_t rate) {
 bool write_bytes(const std::string& path, const bytes& b) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (f == nullptr) return false;
-  bool ok = std::fwrite(b.data(), 1, b.size(), f) == b.size();
+  bool ok = b.empty() || std::fwrite(b.data(), 1, b.size(), f) == b.size();
   return (std::fclose(f) == 0) && ok;
 }
 
