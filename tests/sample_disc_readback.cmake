@@ -1,0 +1,24 @@
+# The sample disc run through the program, and every WAV it leaves read back
+# by an independent reader: Python's wave module, and sox --i where present.
+file(REMOVE_RECURSE "${OUT}")
+file(MAKE_DIRECTORY "${OUT}/disc" "${OUT}/wav")
+execute_process(COMMAND "${GENERATOR}" "${OUT}/disc" COMMAND_ERROR_IS_FATAL ANY)
+file(WRITE "${OUT}/reply.txt" "s\n")
+execute_process(
+  COMMAND "${CMAKE_COMMAND}" -E env "VELMORA_DRIVE_S=${OUT}/disc" "${PROGRAM}"
+  WORKING_DIRECTORY "${OUT}/wav" INPUT_FILE "${OUT}/reply.txt" OUTPUT_VARIABLE said
+  COMMAND_ERROR_IS_FATAL ANY)
+string(REGEX MATCHALL "Success > [A-Z0-9]+" ok "${said}")
+list(LENGTH ok n)
+if(NOT n EQUAL 4 OR said MATCHES "Failure")
+  message(FATAL_ERROR "expected four Success lines and no Failure:\n${said}")
+endif()
+execute_process(COMMAND "${PYTHON}" "${READER}" "${OUT}/wav" COMMAND_ERROR_IS_FATAL ANY)
+find_program(SOX sox)
+if(SOX)
+  execute_process(COMMAND "${SOX}" --i -r "${OUT}/wav/LAST_01.WAV" OUTPUT_VARIABLE rate
+                  COMMAND_ERROR_IS_FATAL ANY)
+  if(NOT rate MATCHES "^33000")
+    message(FATAL_ERROR "sox reads LAST_01.WAV at ${rate}")
+  endif()
+endif()
