@@ -36,8 +36,8 @@ TEST(Dialogue, RepliesThatAreNoDriveLetter) {
   const row rows[] = {
       {"empty input", ""},
       {"a digit", "1\n"},
-      {"a blank before the letter", " D\n"},
-      {"Enter alone, then a line", "\nD\n"},
+      {"a blank before the letter", std::string(" ") + test_drive_letter() + "\n"},
+      {"Enter alone, then a line", std::string("\n") + test_drive_letter() + "\n"},
       {"punctuation", ":\n"},
       {"a byte beyond ASCII", "\xC4\n"},
   };
@@ -54,15 +54,14 @@ TEST(Dialogue, LetterFormsThatSelectTheDrive) {
   temp_dir disc;
   ASSERT_TRUE(write_bytes(disc.file("INTER01.SND"), one_voice()));
   const std::string done = "done > INTER01_01.WAV\nSuccess > INTER01\n\n";
-  for (std::string reply : {"D\n", "d\n", "D", "DE\n", "D and more\nsecond line\n"}) {
+  const std::string L(1, test_drive_letter());
+  const std::string l(1, static_cast<char>(L[0] - 'A' + 'a'));
+  // Only the first character counts, in either case; the rest of the line
+  // goes, and so does a missing line end.
+  for (std::string reply : {L + "\n", l + "\n", L, L + "E\n", L + " and more\nsecond line\n"}) {
     SCOPED_TRACE(reply);
     temp_dir out;
-    run_options o;
-    o.reply = reply;
-    o.env["VELMORA_DRIVE_D"] = disc.path;
-    o.env["VELMORA_DRIVE_E"] = "/nonexistent";  // a second letter is never used
-    o.cwd = out.path;
-    run_result res = run_program(o);
+    run_result res = run_on_drive(disc.path, out.path, reply);
     EXPECT_EQ(res.out, dialogue_head() + done);
     EXPECT_EQ(res.status, 0);
     EXPECT_EQ(list_dir(out.path), "INTER01_01.WAV");
@@ -79,7 +78,9 @@ TEST(Dialogue, DrivesWithNothingToSearch) {
     std::string dir;
   };
   const row rows[] = {
+#ifndef _WIN32
       {"a mapped folder that does not exist", empty.file("missing")},
+#endif
       {"an empty folder", empty.path},
       {"no entry ends in .SND at the root", no_match.path},
   };
@@ -116,7 +117,9 @@ TEST(Dialogue, EachPickedEntryGetsOneResultLineInListingOrder) {
   ASSERT_TRUE(write_bytes(disc.file("TITLE.SND"), one_voice()));
   ASSERT_TRUE(write_bytes(disc.file("INTERLUDE1.SND"), one_voice()));  // 14 characters
   fs::create_directory(disc.file("INTER05.SND"));                     // a directory
-  fs::create_symlink(disc.file("gone"), disc.file("INTER09.SND"));     // dangling
+#ifndef _WIN32
+  fs::create_symlink(disc.file("gone"), disc.file("INTER09.SND"));  // dangling
+#endif
   ASSERT_TRUE(write_bytes(disc.file("INTER10.SND"), {}));              // empty
 
   std::string expected = dialogue_head();
@@ -131,8 +134,8 @@ TEST(Dialogue, EachPickedEntryGetsOneResultLineInListingOrder) {
       expected += E + sjis("メモリが確保できません。") + "in dec_vos\nFailure > " + name + "\n\n";
     }
     if (name == "INTER09.SND") {
-      expected += E + sjis("ファイルが見つかりません。> ") + disc.path +
-                  "/INTER09.SND\nFailure > INTER09.SND\n\n";
+      expected += E + sjis("ファイルが見つかりません。> ") + path_on_drive(disc.path, name) +
+                  "\nFailure > INTER09.SND\n\n";
     }
   }
   run_result res = run_on_drive(disc.path, out.path);
@@ -144,6 +147,8 @@ TEST(Dialogue, EachPickedEntryGetsOneResultLineInListingOrder) {
   EXPECT_EQ(read_bytes(out.file("last_01.WAV")), expected_wav({0x0102, -2}, 33000));
 }
 
+#ifndef _WIN32
+// Hosts without drive letters map a letter onto a folder.
 TEST(DriveMapping, RulesApplyInOrder) {
   temp_dir by_env, wine, out;
   ASSERT_TRUE(write_bytes(by_env.file("INTER01.SND"), one_voice()));
@@ -172,5 +177,6 @@ TEST(DriveMapping, RulesApplyInOrder) {
   o.env["WINEPREFIX"] = "";
   EXPECT_EQ(run_program(o).out, dialogue_head() + "done > INTER01_01.WAV\nSuccess > INTER01\n\n");
 }
+#endif
 
 }  // namespace

@@ -162,8 +162,8 @@ TEST(Extraction, AVoiceOutsideTheFileEndsItAfterTheGoodOnes) {
   disc d;
   run_result r = d.run("INTER01.SND", f);
   EXPECT_EQ(r.out, dialogue_head() + "done > INTER01_01.WAV\ndone > INTER01_02.WAV\n" + E +
-                       sjis("このファイルは非対応です。> ") + d.dir.path +
-                       "/INTER01.SND\nFailure > INTER01\n\n");
+                       sjis("このファイルは非対応です。> ") +
+                       path_on_drive(d.dir.path, "INTER01.SND") + "\nFailure > INTER01\n\n");
   EXPECT_EQ(list_dir(d.out.path), "INTER01_01.WAV INTER01_02.WAV");
 }
 

@@ -90,3 +90,18 @@ run_result run_program(const run_options& options) {
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
   return r;
 }
+
+char test_drive_letter() { return 'D'; }
+
+run_result run_on_drive(const std::string& disc_dir, const std::string& out_dir,
+                        const std::string& reply) {
+  run_options o;
+  o.reply = reply;
+  o.env["VELMORA_DRIVE_D"] = disc_dir;
+  o.cwd = out_dir;
+  return run_program(o);
+}
+
+std::string path_on_drive(const std::string& disc_dir, const std::string& name) {
+  return disc_dir + "/" + name;
+}

@@ -36,13 +36,8 @@ std::string dialogue_head() {
          sjis("ゲームディスクが入っているドライブ名を入力して下さい。\n") + "drive letter >\n";
 }
 
-run_result run_on_drive(const std::string& disc_dir, const std::string& out_dir,
-                        const std::string& reply) {
-  run_options o;
-  o.reply = reply;
-  o.env["VELMORA_DRIVE_D"] = disc_dir;
-  o.cwd = out_dir;
-  return run_program(o);
+run_result run_on_drive(const std::string& disc_dir, const std::string& out_dir) {
+  return run_on_drive(disc_dir, out_dir, std::string(1, test_drive_letter()) + "\n");
 }
 
 std::string list_dir(const std::string& dir) {

@@ -29,9 +29,12 @@ struct run_options {
   long file_size_limit = 0;                // bytes; 0 for none
 };
 
-// Runs the built velmora-voice. The environment is the test's own, less any
-// drive mapping, with HOME and WINEPREFIX pointed at an empty folder so that
-// only the mappings in options.env apply.
+// Runs the built velmora-voice. On POSIX hosts the environment is the test's
+// own, less any drive mapping, with HOME and WINEPREFIX pointed at an empty
+// folder so that only the mappings in options.env apply. On Windows the
+// output's "\r\n" line ends are checked and folded to "\n" (a bare "\n"
+// shows as "<LF>"), and the exit status is taken modulo 256, as POSIX hosts
+// report it.
 run_result run_program(const run_options& options);
 
 // The program's Shift-JIS bytes for a text given in UTF-8.
@@ -40,9 +43,18 @@ std::string sjis(const std::string& utf8);
 // Everything up to and including the "\n" after the reply.
 std::string dialogue_head();
 
-// A test drive: a fixture folder mapped onto letter D by the environment.
+// The letter of the test drive: D, mapped by VELMORA_DRIVE_D on POSIX hosts;
+// on Windows the drive that VV_TEST_DRIVE names (W: under cmake/wine-run.sh).
+char test_drive_letter();
+
+// Runs the program with the fixture folder disc_dir as the test drive's root,
+// the reply on standard input (the drive letter and Enter when none is given).
 run_result run_on_drive(const std::string& disc_dir, const std::string& out_dir,
-                        const std::string& reply = "D\n");
+                        const std::string& reply);
+run_result run_on_drive(const std::string& disc_dir, const std::string& out_dir);
+
+// The path the program names a file of the test drive's root by.
+std::string path_on_drive(const std::string& disc_dir, const std::string& name);
 
 // Names of the files in a folder, sorted.
 std::string list_dir(const std::string& dir);

@@ -1,0 +1,135 @@
+// Running the program and converting texts on Windows (and under Wine).
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+
+namespace fs = std::filesystem;
+
+std::string sjis(const std::string& utf8) {
+  int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                              static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
+  int m = WideCharToMultiByte(932, 0, w.data(), n, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<size_t>(m), '\0');
+  WideCharToMultiByte(932, 0, w.data(), n, out.data(), m, nullptr, nullptr);
+  if (utf8.size() > 0 && m == 0) std::abort();
+  return out;
+}
+
+namespace {
+
+// Under Wine the build's paths are Unix paths; drive Z: is the Unix root.
+std::string windows_path(std::string p) {
+  if (!p.empty() && p[0] == '/') p = "Z:" + p;
+  for (char& c : p) {
+    if (c == '/') c = '\\';
+  }
+  return p;
+}
+
+std::string fold_line_ends(const std::string& raw) {
+  std::string out;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    if (raw[i] == '\r' && i + 1 < raw.size() && raw[i + 1] == '\n') {
+      out += '\n';
+      ++i;
+    } else if (raw[i] == '\n') {
+      out += "<LF>";
+    } else {
+      out += raw[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+run_result run_program(const run_options& options) {
+  std::map<std::string, std::string> vars;
+  if (char* block = GetEnvironmentStringsA()) {
+    for (const char* e = block; *e != '\0'; e += std::strlen(e) + 1) {
+      std::string kv = e;
+      size_t eq = kv.find('=', 1);
+      if (eq != std::string::npos) vars[kv.substr(0, eq)] = kv.substr(eq + 1);
+    }
+    FreeEnvironmentStringsA(block);
+  }
+  for (const auto& [k, v] : options.env) vars[k] = v;
+  std::string env;
+  for (const auto& [k, v] : vars) env += k + "=" + v + '\0';
+  env += '\0';
+
+  SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+  HANDLE in_read, in_write, out_read, out_write;
+  if (!CreatePipe(&in_read, &in_write, &inherit, 0) ||
+      !CreatePipe(&out_read, &out_write, &inherit, 0)) {
+    std::abort();
+  }
+  SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
+  SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = in_read;
+  si.hStdOutput = out_write;
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  PROCESS_INFORMATION pi{};
+  std::string exe = windows_path(VV_PROGRAM);
+  std::string cmd = "\"" + exe + "\"";
+  std::string cwd = options.cwd.empty() ? std::string() : windows_path(options.cwd);
+  if (!CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, TRUE, 0, env.data(),
+                      cwd.empty() ? nullptr : cwd.c_str(), &si, &pi)) {
+    std::abort();
+  }
+  CloseHandle(in_read);
+  CloseHandle(out_write);
+  DWORD put;
+  if (!options.reply.empty()) {
+    WriteFile(in_write, options.reply.data(), static_cast<DWORD>(options.reply.size()), &put,
+              nullptr);
+  }
+  CloseHandle(in_write);
+  std::string raw;
+  char buf[4096];
+  DWORD got;
+  while (ReadFile(out_read, buf, sizeof buf, &got, nullptr) && got > 0) raw.append(buf, got);
+  CloseHandle(out_read);
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  DWORD code = 0;
+  GetExitCodeProcess(pi.hProcess, &code);
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  return {fold_line_ends(raw), static_cast<int>(code & 0xFF)};
+}
+
+char test_drive_letter() {
+  const char* d = std::getenv("VV_TEST_DRIVE");
+  return (d != nullptr && d[0] != '\0') ? d[0] : 'W';
+}
+
+run_result run_on_drive(const std::string& disc_dir, const std::string& out_dir,
+                        const std::string& reply) {
+  // The test drive is one fixed folder: it is emptied and the fixture copied
+  // in. The tests of this build hold a lock on it (tests/CMakeLists.txt).
+  const std::string root = std::string(1, test_drive_letter()) + ":\\";
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(root, ec)) fs::remove_all(e.path(), ec);
+  fs::copy(disc_dir, root, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  run_options o;
+  o.reply = reply;
+  o.cwd = out_dir;
+  return run_program(o);
+}
+
+std::string path_on_drive(const std::string& /*disc_dir*/, const std::string& name) {
+  return std::string(1, test_drive_letter()) + ":\\" + name;
+}
