@@ -12,6 +12,8 @@ if [ -z "$wine" ]; then
 fi
 export WINEPREFIX="${VV_WINEPREFIX:-${TMPDIR:-/tmp}/velmora-wine-$(id -u)}"
 export WINEDEBUG=-all
+# No Mono or Gecko installers at the first start: the tests need neither.
+export WINEDLLOVERRIDES="mscoree,mshtml="
 export VV_TEST_DRIVE=W
 (
   flock 9

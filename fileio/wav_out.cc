@@ -12,8 +12,8 @@ void wav_header(uint8_t out[k_wav_header_size], uint32_t data_len, int32_t rate,
   // 36 = 4 for "WAVE" + 8 + 16 for the fmt chunk + 8 for the data chunk's head.
   uint32_t riff_size = data_len + 36;
   uint32_t byte_rate = uint32_t{block_align} * static_cast<uint32_t>(rate);
-  const uint8_t ids[4][4] = {{'R', 'I', 'F', 'F'}, {'W', 'A', 'V', 'E'}, {'f', 'm', 't', ' '},
-                             {'d', 'a', 't', 'a'}};
+  const uint8_t ids[4][4] = {
+      {'R', 'I', 'F', 'F'}, {'W', 'A', 'V', 'E'}, {'f', 'm', 't', ' '}, {'d', 'a', 't', 'a'}};
   for (int i = 0; i < 4; ++i) out[0 + i] = ids[0][i];
   put_le32(out + 4, riff_size);
   for (int i = 0; i < 4; ++i) out[8 + i] = ids[1][i];

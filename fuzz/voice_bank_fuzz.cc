@@ -59,7 +59,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string dir = out_dir();
   std::vector<uint8_t> image(data, data + size);
   const std::string base = dir + "/F";
-  int32_t r = vos_extract(image.data(), static_cast<uint32_t>(size), base.c_str(), "D/F.SND", 11000);
+  int32_t r =
+      vos_extract(image.data(), static_cast<uint32_t>(size), base.c_str(), "D/F.SND", 11000);
   if (r != 0 && r != -1) std::abort();
   if (size > 0 && std::memcmp(image.data(), data, size) != 0) std::abort();
   check_and_remove_outputs(dir);

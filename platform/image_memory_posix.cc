@@ -23,8 +23,8 @@ uint8_t* image_alloc(uint32_t size) {
   // Map one huge page more than needed, then cut the mapping down to an
   // aligned run of whole huge pages.
   size_t span = round_up(size, k_huge);
-  void* raw = mmap(nullptr, span + k_huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS,
-                   -1, 0);
+  void* raw =
+      mmap(nullptr, span + k_huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
   uintptr_t start = reinterpret_cast<uintptr_t>(raw);
   uintptr_t aligned = round_up(start, k_huge);
@@ -32,7 +32,8 @@ uint8_t* image_alloc(uint32_t size) {
   size_t tail = (start + span + k_huge) - (aligned + span);
   if (tail > 0) munmap(reinterpret_cast<void*>(aligned + span), tail);
 #ifdef MADV_HUGEPAGE
-  madvise(reinterpret_cast<void*>(aligned), span, MADV_HUGEPAGE);  // a hint; its result changes nothing
+  // A hint: whether the kernel takes it changes nothing but the speed.
+  madvise(reinterpret_cast<void*>(aligned), span, MADV_HUGEPAGE);
 #endif
   return reinterpret_cast<uint8_t*>(aligned);
 }

@@ -116,11 +116,11 @@ TEST(Dialogue, EachPickedEntryGetsOneResultLineInListingOrder) {
   ASSERT_TRUE(write_bytes(disc.file("last.snd"), one_voice()));
   ASSERT_TRUE(write_bytes(disc.file("TITLE.SND"), one_voice()));
   ASSERT_TRUE(write_bytes(disc.file("INTERLUDE1.SND"), one_voice()));  // 14 characters
-  fs::create_directory(disc.file("INTER05.SND"));                     // a directory
+  fs::create_directory(disc.file("INTER05.SND"));                      // a directory
 #ifndef _WIN32
   fs::create_symlink(disc.file("gone"), disc.file("INTER09.SND"));  // dangling
 #endif
-  ASSERT_TRUE(write_bytes(disc.file("INTER10.SND"), {}));              // empty
+  ASSERT_TRUE(write_bytes(disc.file("INTER10.SND"), {}));  // empty
 
   std::string expected = dialogue_head();
   for (const std::string& name : listed(disc.path)) {

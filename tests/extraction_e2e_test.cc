@@ -111,8 +111,7 @@ TEST(Extraction, WhereTheRecordIsAndIsNot) {
       {"an offset 2 more than a multiple of 4", snd_file(voices, off2), "Failure > INTER01\n\n"},
       {"no record", no_record, "Failure > INTER01\n\n"},
       {"a block signature one bit off", half, "Failure > INTER01\n\n"},
-      {"unread fields full of noise", noisy_file,
-       "done > INTER01_01.WAV\nSuccess > INTER01\n\n"},
+      {"unread fields full of noise", noisy_file, "done > INTER01_01.WAV\nSuccess > INTER01\n\n"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -176,8 +175,9 @@ TEST(Extraction, OverlappingVoicesAreEachConvertedOnce) {
   put_be32(f, 78 + 32 + 4, 59);
   disc d;
   run_result r = d.run("INTER01.SND", f);
-  EXPECT_EQ(r.out, dialogue_head() + "done > INTER01_01.WAV\ndone > INTER01_02.WAV\n"
-                                     "Success > INTER01\n\n");
+  EXPECT_EQ(r.out, dialogue_head() +
+                       "done > INTER01_01.WAV\ndone > INTER01_02.WAV\n"
+                       "Success > INTER01\n\n");
   EXPECT_EQ(read_bytes(d.out.file("INTER01_01.WAV")), expected_wav(all, 11000));
   EXPECT_EQ(read_bytes(d.out.file("INTER01_02.WAV")),
             expected_wav(std::vector<int16_t>(all.begin() + 40, all.end()), 11000));

@@ -26,15 +26,23 @@ TEST(FreadChk, StrictAndLenientReads) {
     std::string got;  // the start of the buffer afterwards
   };
   const row rows[] = {
-      {"whole file, CR LF and 0x1A as they are", 0, 8, 0, 0, std::string("a\r\n\x1A" "b\n\0c", 8)},
-      {"less than the file", 0, 3, 2, 0, "\n\x1A" "b"},
+      {"whole file, CR LF and 0x1A as they are", 0, 8, 0, 0,
+       std::string("a\r\n\x1A"
+                   "b\n\0c",
+                   8)},
+      {"less than the file", 0, 3, 2, 0,
+       "\n\x1A"
+       "b"},
       {"nothing asked", 0, 0, 0, 0, "xxxxxxxx"},
       {"past the end, strict", 0, 6, 5, -601, std::string("\n\0c", 3) + "xxx"},
       {"past the end, lenient", 1, 6, 5, 3, std::string("\n\0c", 3) + "xxx"},
       {"at the end, strict", 0, 1, 8, -601, "xxxxxxxx"},
       {"beyond the end, lenient", 7, 4, 100, 0, "xxxxxxxx"},
       {"negative offset reads from the start", 0, 2, -5, 0, "a\r"},
-      {"whole file, lenient", 1, 8, 0, 8, std::string("a\r\n\x1A" "b\n\0c", 8)},
+      {"whole file, lenient", 1, 8, 0, 8,
+       std::string("a\r\n\x1A"
+                   "b\n\0c",
+                   8)},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);

@@ -79,8 +79,8 @@ TEST(SplitPath, LimitsApplyToRequestedPiecesOnly) {
 }
 
 TEST(SplitPath, BaseNameInPlaceAsTheExtractionUsesIt) {
-  for (auto [in, out] : {std::pair{"INTER01.SND", "INTER01"}, {"LAST.SND", "LAST"},
-                         {"NODOT", "NODOT"}}) {
+  for (auto [in, out] :
+       {std::pair{"INTER01.SND", "INTER01"}, {"LAST.SND", "LAST"}, {"NODOT", "NODOT"}}) {
     char name[260];
     std::strcpy(name, in);
     EXPECT_EQ(split_path(name, nullptr, name, nullptr), 0);

@@ -14,7 +14,7 @@ TEST(TerminalText, LocaleIsUtf8FromTheFirstSetVariable) {
       {nullptr, nullptr, "en_US.utf8", true},
       {nullptr, nullptr, "de_DE.UTF-8@euro", true},
       {"C", nullptr, "ja_JP.UTF-8", false},  // LC_ALL wins
-      {"", "C.UTF-8", "ja_JP.SJIS", true},  // an empty variable counts as unset
+      {"", "C.UTF-8", "ja_JP.SJIS", true},   // an empty variable counts as unset
       {nullptr, nullptr, "ja_JP.SJIS", false},
       {nullptr, nullptr, "C", false},
       {nullptr, nullptr, nullptr, false},

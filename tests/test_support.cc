@@ -43,7 +43,8 @@ run_result run_on_drive(const std::string& disc_dir, const std::string& out_dir)
 std::string list_dir(const std::string& dir) {
   std::vector<std::string> names;
   std::error_code ec;
-  for (const auto& e : fs::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
+  for (const auto& e : fs::directory_iterator(dir, ec))
+    names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
   std::string all;
   for (const auto& n : names) all += (all.empty() ? "" : " ") + n;

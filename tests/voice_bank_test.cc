@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <filesystem>
+#include <functional>
 
 #include "tests/test_support.h"
 #include "voice/dec_vos.h"
@@ -80,9 +80,8 @@ TEST(VosExtract, EveryTruncationOfAValidFile) {
     bytes image(file.begin(), file.begin() + n);
     const bytes before = image;
     int32_t r = 0;
-    std::string out = quietly([&] {
-      r = vos_extract(image.data(), static_cast<uint32_t>(n), base.c_str(), "P", 11000);
-    });
+    std::string out = quietly(
+        [&] { r = vos_extract(image.data(), static_cast<uint32_t>(n), base.c_str(), "P", 11000); });
     EXPECT_EQ(r, n == file.size() ? 0 : -1);
     EXPECT_EQ(image, before);  // converted back after each voice
     for (size_t k = 0; k < voices.size(); ++k) {
@@ -135,12 +134,12 @@ TEST(VosWrite, AVoiceTableCutByTheEnd) {
   snd_put_entry(image, 0, 1, 78 + 32 + 4, 1);
   image.resize(78 + 32 + 4 + 4);  // entry 1, 4 bytes of entry 2, voice 1's samples
   std::string out = quietly([&] {
-    EXPECT_EQ(vos_write(image.data(), static_cast<uint32_t>(image.size()), 0, base.c_str(), "F",
-                        11000),
-              -1);
+    EXPECT_EQ(
+        vos_write(image.data(), static_cast<uint32_t>(image.size()), 0, base.c_str(), "F", 11000),
+        -1);
   });
-  EXPECT_EQ(out, "done > " + base + "_01.WAV\nError!  " + sjis("このファイルは非対応です。> ") +
-                     "F\n");
+  EXPECT_EQ(out,
+            "done > " + base + "_01.WAV\nError!  " + sjis("このファイルは非対応です。> ") + "F\n");
   // The record's signatures end the image: the voice count lies outside it.
   bytes bare = record_at(0, 64);
   out = quietly([&] { EXPECT_EQ(vos_write(bare.data(), 64, 0, base.c_str(), "F", 11000), -1); });

@@ -22,7 +22,8 @@ int32_t wav_out_limited(const std::string& name, const bytes& data, rlim_t limit
     signal(SIGXFSZ, SIG_IGN);
     rlimit lim{limit, limit};
     setrlimit(RLIMIT_FSIZE, &lim);
-    int32_t r = wav_out(name.c_str(), data.data(), static_cast<uint32_t>(data.size()), 11000, 16, 1);
+    int32_t r =
+        wav_out(name.c_str(), data.data(), static_cast<uint32_t>(data.size()), 11000, 16, 1);
     std::fflush(stdout);
     _exit(r == 0 ? 0 : r == -602 ? 2 : 3);
   }
@@ -30,9 +31,12 @@ int32_t wav_out_limited(const std::string& name, const bytes& data, rlim_t limit
   waitpid(pid, &st, 0);
   if (!WIFEXITED(st)) return -9999;
   switch (WEXITSTATUS(st)) {
-    case 0: return 0;
-    case 2: return -602;
-    default: return -9998;
+    case 0:
+      return 0;
+    case 2:
+      return -602;
+    default:
+      return -9998;
   }
 }
 

@@ -42,7 +42,7 @@ struct rng {
 // buzz of a few harmonics with a slow vibrato, faded in and out.
 std::vector<int16_t> voice(uint32_t n, int32_t rate, int kind, uint32_t f0, uint32_t f1) {
   std::vector<int16_t> s(n);
-  uint64_t phase = 0;  // 16.16 fixed point of a 65536-step period
+  uint64_t phase = 0;                                 // 16.16 fixed point of a 65536-step period
   uint32_t fade = static_cast<uint32_t>(rate / 100);  // 10 ms
   for (uint32_t i = 0; i < n; ++i) {
     uint64_t f = f0 + (uint64_t{f1 > f0 ? f1 - f0 : 0} * i) / (n ? n : 1) -
@@ -68,8 +68,9 @@ std::vector<std::vector<int16_t>> voices_for(int file, int count, int32_t rate,
                                              uint64_t total_samples) {
   std::vector<std::vector<int16_t>> vs;
   for (int k = 0; k < count; ++k) {
-    uint32_t n = total_samples ? static_cast<uint32_t>(total_samples / count)
-                               : static_cast<uint32_t>(rate * (200 + 100 * ((file + k) % 5)) / 1000);
+    uint32_t n = total_samples
+                     ? static_cast<uint32_t>(total_samples / count)
+                     : static_cast<uint32_t>(rate * (200 + 100 * ((file + k) % 5)) / 1000);
     uint32_t f0 = 180 + 40 * static_cast<uint32_t>((file * 3 + k) % 7);
     uint32_t f1 = (k % 2) ? f0 * 2 : f0 * 3 / 4 + 60;
     vs.push_back(voice(n, rate, (file + k) % 2, f0, f1));
@@ -140,13 +141,20 @@ int main(int argc, char** argv) {
     std::string a = argv[i];
     if (i + 1 >= argc) return usage();
     const char* v = argv[++i];
-    if (a == "--files") files = std::atoi(v);
-    else if (a == "--min-size") min_size = std::strtoull(v, nullptr, 10);
-    else if (a == "--max-size") max_size = std::strtoull(v, nullptr, 10);
-    else if (a == "--record-at") record_at = std::atof(v);
-    else if (a == "--voices") voices = std::atoi(v);
-    else if (a == "--manifest") manifest = v;
-    else return usage();
+    if (a == "--files")
+      files = std::atoi(v);
+    else if (a == "--min-size")
+      min_size = std::strtoull(v, nullptr, 10);
+    else if (a == "--max-size")
+      max_size = std::strtoull(v, nullptr, 10);
+    else if (a == "--record-at")
+      record_at = std::atof(v);
+    else if (a == "--voices")
+      voices = std::atoi(v);
+    else if (a == "--manifest")
+      manifest = v;
+    else
+      return usage();
   }
   if (files < 1 || files > 99 || max_size < min_size || record_at < 0 || record_at >= 1 ||
       voices < 0 || voices > 256) {

@@ -83,7 +83,8 @@ bytes expected_wav(const std::vector<int16_t>& samples, int32_t rate) {
   w[38] = 't';
   w[39] = 'a';
   put_le(w, 40, data, 4);
-  for (size_t i = 0; i < samples.size(); ++i) put_le(w, 44 + 2 * i, static_cast<uint16_t>(samples[i]), 2);
+  for (size_t i = 0; i < samples.size(); ++i)
+    put_le(w, 44 + 2 * i, static_cast<uint16_t>(samples[i]), 2);
   return w;
 }
 

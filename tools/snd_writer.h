@@ -22,10 +22,10 @@ void snd_put_entry(bytes& b, size_t at, unsigned k, uint32_t sample_offset, uint
 
 // Where things go in a file made by snd_file.
 struct snd_layout {
-  uint32_t record_at = 0;   // file offset of the record; a multiple of 4 to be found
-  uint32_t gap = 0;         // bytes between the voice table and the first samples
-  uint32_t tail = 0;        // bytes after the last samples
-  uint8_t fill = 0x5A;      // value of the bytes before, between and after
+  uint32_t record_at = 0;  // file offset of the record; a multiple of 4 to be found
+  uint32_t gap = 0;        // bytes between the voice table and the first samples
+  uint32_t tail = 0;       // bytes after the last samples
+  uint8_t fill = 0x5A;     // value of the bytes before, between and after
 };
 
 // A whole file: bytes before the record, the record with one entry per voice,

@@ -19,10 +19,9 @@
 inline constexpr uint8_t k_offset_signature[10] = {0x00, 0x0C, 0x00, 0x30, 0x00,
                                                    0x3A, 0x00, 0x44, 0x00, 0x48};
 inline constexpr uint8_t k_block_signature[48] = {
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,
-    0,    0,    0,    0,    0,    0,    0,    0,    0x39, 0x06, 0x3D, 0x19,
-    0x14, 0x60, 0x1B, 0x4C, 0x75, 0x2B, 0,    0,    0,    0,    0,    0};
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0, 0, 0, 0, 0, 0,
+    0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0, 0, 0, 0, 0, 0,
+    0x39, 0x06, 0x3D, 0x19, 0x14, 0x60, 0x1B, 0x4C, 0x75, 0x2B, 0, 0, 0, 0, 0, 0};
 
 inline constexpr uint32_t k_block_signature_at = 16;
 inline constexpr uint32_t k_signed_size = 64;  // both signatures end here
