@@ -1,0 +1,74 @@
+// The program on a real terminal (a pseudo-terminal): the prompt is on the
+// screen before the reply is typed, and the Japanese texts are shown in the
+// terminal's character set.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "tests/test_support.h"
+
+namespace {
+
+// Reads what the terminal shows until it holds `until` or the program ends.
+bool read_until(int fd, std::string& seen, const std::string& until) {
+  char buf[1024];
+  while (seen.find(until) == std::string::npos) {
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 10000) <= 0) return false;
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0) return false;
+    seen.append(buf, static_cast<size_t>(n));
+  }
+  return true;
+}
+
+struct shown {
+  bool prompt_before_reply;
+  std::string screen;
+  int status;
+};
+
+shown run_on_terminal(const std::string& lang, const std::string& disc) {
+  int fd;
+  pid_t pid = forkpty(&fd, nullptr, nullptr, nullptr);
+  if (pid == 0) {
+    unsetenv("LC_ALL");
+    unsetenv("LC_CTYPE");
+    setenv("LANG", lang.c_str(), 1);
+    setenv("VELMORA_DRIVE_D", disc.c_str(), 1);
+    if (chdir(disc.c_str()) != 0) _exit(120);
+    execl(VV_PROGRAM, VV_PROGRAM, static_cast<char*>(nullptr));
+    _exit(121);
+  }
+  shown s{false, "", -1};
+  s.prompt_before_reply = read_until(fd, s.screen, "drive letter >");
+  ssize_t put = write(fd, "1\n", 2);  // no letter: the run ends at once
+  (void)put;
+  read_until(fd, s.screen, "\x01never");  // to the end of the output
+  close(fd);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  s.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return s;
+}
+
+TEST(Terminal, PromptFirstAndTextsInTheTerminalsCharacterSet) {
+  temp_dir disc;
+  shown utf8 = run_on_terminal("C.UTF-8", disc.path);
+  EXPECT_TRUE(utf8.prompt_before_reply);
+  EXPECT_NE(utf8.screen.find("ゲームディスクが入っているドライブ名を入力して下さい。"),
+            std::string::npos);
+  EXPECT_NE(utf8.screen.find("Error!  ドライブが無効です。"), std::string::npos);
+  EXPECT_EQ(utf8.status, 255);
+
+  // Any other locale gets the Shift-JIS bytes, as a pipe does.
+  shown other = run_on_terminal("C", disc.path);
+  EXPECT_TRUE(other.prompt_before_reply);
+  EXPECT_NE(other.screen.find(sjis("Error!  ドライブが無効です。")), std::string::npos);
+}
+
+}  // namespace
