@@ -59,6 +59,9 @@ TEST(VosFind, CandidatesAndTheImageEnd) {
     SCOPED_TRACE(r.what);
     EXPECT_EQ(vos_find(r.image.data(), static_cast<uint32_t>(r.image.size())), r.found);
   }
+  // The empty image, as the fuzzer's first input gives it.
+  EXPECT_EQ(vos_find(nullptr, 0), -1);
+  EXPECT_EQ(vos_extract(nullptr, 0, "T", "P", 11000), -1);
   // The tail of a record 64 bytes from the end of a short image is not read:
   // a copy with the last byte cut off finds nothing.
   bytes cut = record_at(136, 200);
