@@ -16,13 +16,18 @@
 
 namespace {
 
-std::string out_dir() {
-  static std::string dir = [] {
-    char t[] = "/tmp/vv-fuzz-XXXXXX";
-    if (mkdtemp(t) == nullptr) std::abort();
+char g_dir[] = "/tmp/vv-fuzz-XXXXXX";
+
+// Each input's outputs are removed once checked, so the folder is empty by then.
+void remove_dir() { rmdir(g_dir); }
+
+const std::string& out_dir() {
+  static const std::string dir = [] {
+    if (mkdtemp(g_dir) == nullptr) std::abort();
+    std::atexit(remove_dir);
     // Every done line and message would otherwise flood the fuzzer's output.
     if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
-    return std::string(t);
+    return std::string(g_dir);
   }();
   return dir;
 }
@@ -56,7 +61,7 @@ void check_and_remove_outputs(const std::string& dir) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
-  const std::string dir = out_dir();
+  const std::string& dir = out_dir();
   std::vector<uint8_t> image(data, data + size);
   const std::string base = dir + "/F";
   int32_t r =
