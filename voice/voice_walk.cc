@@ -40,7 +40,7 @@ int32_t vos_write(uint8_t* image, uint32_t size, uint32_t at, const char* base, 
 
     char out_name[96];
     std::snprintf(out_name, sizeof out_name, "%s_%02d.WAV", base, static_cast<int>(k));
-    // The range fits a 2 GiB image, so these 32-bit counts do not wrap.
+    // The range lies inside an image whose size fits 32 bits: no wrap here.
     uint32_t count = last_sample + 1;
     uint32_t bytes = 2 * last_sample + 2;
 
