@@ -81,11 +81,40 @@ while time.time() < end:
         shutil.rmtree(out)
         if len(wavs) != 11:
             sys.exit("WAV files written: %s" % wavs)
-        print("console texts shown, Enter awaited")
-        sys.exit(0)
+        break
     try:
         os.read(fd, 4096)
     except OSError:
         pass
     time.sleep(0.1)
-sys.exit("the program did not end after Enter")
+else:
+    sys.exit("the program did not end after Enter")
+
+# With the reply on a pipe the console is not the user's to answer: no wait.
+reply_r, reply_w = os.pipe()
+os.write(reply_w, b"w\n")
+os.close(reply_w)
+out = tempfile.mkdtemp(prefix="vv-console-")
+pid, fd = pty.fork()
+if pid == 0:
+    os.dup2(reply_r, 0)
+    os.chdir(out)
+    os.execv(wine_run, [wine_run, program])
+os.close(reply_r)
+screen = b""
+read_until("Success > LAST", 120)
+end = time.time() + 30
+while time.time() < end:
+    done, status = os.waitpid(pid, os.WNOHANG)
+    if done:
+        if "Press Enter" in screen.decode("utf-8", "replace"):
+            sys.exit("asked for Enter with the reply on a pipe")
+        shutil.rmtree(out)
+        print("console texts shown, Enter awaited only with the reply typed on the console")
+        sys.exit(0)
+    try:
+        screen += os.read(fd, 4096)
+    except OSError:
+        pass
+    time.sleep(0.1)
+sys.exit("the program did not end with the reply on a pipe")
