@@ -1,8 +1,22 @@
 # The sample disc run through the program, and every WAV it leaves read back
 # by an independent reader: Python's wave module, and sox --i where present.
+# The generator is deterministic: a second disc made the same way is the same.
 file(REMOVE_RECURSE "${OUT}")
-file(MAKE_DIRECTORY "${OUT}/disc" "${OUT}/wav")
+file(MAKE_DIRECTORY "${OUT}/disc" "${OUT}/again" "${OUT}/wav")
 execute_process(COMMAND "${GENERATOR}" "${OUT}/disc" COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND "${GENERATOR}" "${OUT}/again" COMMAND_ERROR_IS_FATAL ANY)
+file(GLOB made RELATIVE "${OUT}/disc" "${OUT}/disc/*")
+list(LENGTH made n)
+if(NOT n EQUAL 5)
+  message(FATAL_ERROR "the sample disc holds ${made}")
+endif()
+foreach(f IN LISTS made)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${OUT}/disc/${f}" "${OUT}/again/${f}"
+                  RESULT_VARIABLE differ)
+  if(differ)
+    message(FATAL_ERROR "two sample discs made alike differ in ${f}")
+  endif()
+endforeach()
 file(WRITE "${OUT}/reply.txt" "s\n")
 execute_process(
   COMMAND "${CMAKE_COMMAND}" -E env "VELMORA_DRIVE_S=${OUT}/disc" "${PROGRAM}"
