@@ -3,6 +3,8 @@
 # the temporary folder (initialised once with wineboot -i), Wine's messages off,
 # and drive W: a symbolic link in dosdevices to the folder the tests use as the
 # root of a disc. The tests find that letter in VV_TEST_DRIVE.
+#   wine-run.sh PROGRAM [ARGS]   runs PROGRAM
+#   wine-run.sh --test-drive     prints the folder that drive W: shows
 set -euo pipefail
 wine=$(command -v wine64 || command -v wine || true)
 [ -n "$wine" ] || [ ! -x /usr/lib/wine/wine64 ] || wine=/usr/lib/wine/wine64
@@ -26,4 +28,8 @@ export VV_TEST_DRIVE=W
   mkdir -p "$WINEPREFIX/test-drive-w"
   [ -L "$WINEPREFIX/dosdevices/w:" ] || ln -s "$WINEPREFIX/test-drive-w" "$WINEPREFIX/dosdevices/w:"
 ) 9>"${WINEPREFIX}.lock"
+if [ "${1:-}" = --test-drive ]; then
+  echo "$WINEPREFIX/test-drive-w"
+  exit 0
+fi
 exec "$wine" "$@"

@@ -10,6 +10,7 @@ import pty
 import re
 import select
 import shutil
+import subprocess
 import sys
 import tempfile
 import time
@@ -26,7 +27,12 @@ def run_to_end(argv):
         sys.exit("%s failed: %d" % (argv, status))
 
 
-# The sample disc onto the test drive.
+# The sample disc onto the emptied test drive.
+drive = subprocess.run([wine_run, "--test-drive"], check=True, capture_output=True,
+                       text=True).stdout.strip()
+for name in os.listdir(drive):
+    path = os.path.join(drive, name)
+    shutil.rmtree(path) if os.path.isdir(path) and not os.path.islink(path) else os.remove(path)
 run_to_end([generator, "W:\\"])
 
 out = tempfile.mkdtemp(prefix="vv-console-")
