@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/snd_writer.h"
 #include "voice/voice_bank.h"
 
 namespace {
@@ -32,7 +33,7 @@ const std::string& out_dir() {
   return dir;
 }
 
-uint32_t le32(const std::vector<uint8_t>& b, size_t at) {
+uint32_t le32(const bytes& b, size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }
 
@@ -42,13 +43,7 @@ void check_and_remove_outputs(const std::string& dir) {
   while (dirent* e = readdir(d)) {
     if (e->d_name[0] == '.') continue;
     std::string path = dir + "/" + e->d_name;
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) std::abort();
-    std::vector<uint8_t> w;
-    uint8_t chunk[65536];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) w.insert(w.end(), chunk, chunk + n);
-    std::fclose(f);
+    bytes w = read_bytes(path);
     if (w.size() < 44 || std::memcmp(w.data(), "RIFF", 4) != 0) std::abort();
     if (le32(w, 4) != w.size() - 8 || le32(w, 40) != w.size() - 44) std::abort();
     if (le32(w, 24) != 11000 || le32(w, 28) != 22000) std::abort();
