@@ -45,10 +45,9 @@ std::vector<int16_t> voice(uint32_t n, int32_t rate, int kind, uint32_t f0, uint
   uint64_t phase = 0;                                 // 16.16 fixed point of a 65536-step period
   uint32_t fade = static_cast<uint32_t>(rate / 100);  // 10 ms
   for (uint32_t i = 0; i < n; ++i) {
-    uint64_t f = f0 + (uint64_t{f1 > f0 ? f1 - f0 : 0} * i) / (n ? n : 1) -
-                 (uint64_t{f0 > f1 ? f0 - f1 : 0} * i) / (n ? n : 1);
+    int64_t f = f0 + (int64_t{f1} - f0) * i / n;  // the glide
     if (kind == 1) f += (sine(static_cast<uint32_t>(i * 6 * 65536ull / rate)) * 4) >> 15;
-    phase += (f << 32) / static_cast<uint64_t>(rate);
+    phase += (static_cast<uint64_t>(f) << 32) / static_cast<uint64_t>(rate);
     uint32_t ph = static_cast<uint32_t>(phase >> 16);
     int32_t v;
     if (kind == 0) {
