@@ -41,8 +41,9 @@ echo "disc: $files voice files, $((total >> 20)) MiB in all, largest $(((largest
 now() { date +%s.%N; }
 fresh() { rm -rf "$work/out"; mkdir "$work/out"; sync; }
 
+# The program on the disc as drive D; any arguments are a command to run it under.
 run_velmora() {
-  (cd "$work/out" && echo D | VELMORA_DRIVE_D="$work/disc" "$build/velmora-voice" >/dev/null)
+  (cd "$work/out" && echo D | VELMORA_DRIVE_D="$work/disc" "$@" "$build/velmora-voice" >/dev/null)
 }
 run_cp() { cp "$work"/disc/*.SND "$work/out/"; }
 run_sox() {
@@ -79,8 +80,8 @@ fi
 
 fresh
 if [ -x /usr/bin/time ]; then
-  rss=$(cd "$work/out" && echo D | VELMORA_DRIVE_D="$work/disc" /usr/bin/time -f %M \
-        "$build/velmora-voice" 2>&1 >/dev/null | tail -n 1)
+  run_velmora /usr/bin/time -f %M -o "$work/rss"
+  rss=$(tail -n 1 "$work/rss")
   printf 'peak memory of velmora-voice %.1f MiB; largest input file %.1f MiB\n' \
     "$(echo "$rss / 1024" | bc -l)" "$(echo "$largest_bytes / 1048576" | bc -l)"
 else

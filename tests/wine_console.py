@@ -18,22 +18,13 @@ import time
 wine_run, program, generator = sys.argv[1:4]
 
 
-def run_to_end(argv):
-    pid = os.fork()
-    if pid == 0:
-        os.execv(wine_run, [wine_run] + argv)
-    _, status = os.waitpid(pid, 0)
-    if status != 0:
-        sys.exit("%s failed: %d" % (argv, status))
-
-
 # The sample disc onto the emptied test drive.
 drive = subprocess.run([wine_run, "--test-drive"], check=True, capture_output=True,
                        text=True).stdout.strip()
 for name in os.listdir(drive):
     path = os.path.join(drive, name)
     shutil.rmtree(path) if os.path.isdir(path) and not os.path.islink(path) else os.remove(path)
-run_to_end([generator, "W:\\"])
+subprocess.run([wine_run, generator, "W:\\"], check=True)
 
 out = tempfile.mkdtemp(prefix="vv-console-")
 pid, fd = pty.fork()
