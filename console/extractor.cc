@@ -49,14 +49,19 @@ int run_extractor() {
   drv_search* search = nullptr;
   if (drv_find_first(path, &search, &g_entry) != 0) return errormes(-104, nullptr);
 
+  int next;
   do {
     int32_t rate = voice_rate(g_entry.name);
     if (rate == 0) continue;
     drv_cut_to_root(search, path, sizeof path);
-    int32_t r = errormes(dec_vos(path, g_entry.name, g_entry.size, rate), "dec_vos");
+    int32_t r = errormes(dec_vos(search, path, g_entry.name, g_entry.size, rate), "dec_vos");
     con_fill(r != 0 ? "Failure > %s\n\n" : "Success > %s\n\n", g_entry.name);
-  } while (drv_find_next(search, &g_entry) == 0);
+  } while ((next = drv_find_next(search, &g_entry)) == 0);
 
+  // A listing that breaks off part-way leaves files unmentioned: the pass was
+  // not complete, and the exit status must not say it was.
+  int status = 0;
+  if (next < 0) status = errormes(-601, drv_listed(search));
   drv_find_close(search);
-  return 0;
+  return status;
 }

@@ -19,7 +19,7 @@ inline constexpr size_t drv_name_cap = 260;
 
 struct drv_entry {
   char name[drv_name_cap];  // full (long) name, no directory
-  uint32_t size;            // size in bytes, modulo 2^32; 0 for what is not a file
+  uint64_t size;            // true size in bytes; 0 for what is not a file
 };
 
 struct drv_search;
@@ -29,8 +29,13 @@ struct drv_search;
 // unknown or not ready, or no entry matches (then nothing is open).
 int drv_find_first(const char* pattern, drv_search** out, drv_entry* first);
 
-// Fetches the next entry: 0, or -1 at the end or on a failure.
+// Fetches the next entry: 0 with it in *next; 1 at the end of the listing; -1
+// when the listing failed before its end (a directory that cannot be read).
 int drv_find_next(drv_search* search, drv_entry* next);
+
+// What the search lists, as a failed listing names it: the drive root folder
+// ("/media/cdrom/", "D:\").
+const char* drv_listed(const drv_search* search);
 
 void drv_find_close(drv_search* search);
 

@@ -29,19 +29,20 @@ bool matches_snd(const std::string& name) {
 // regular file has size 0, as a directory listing on a lettered host shows it.
 // A link whose target cannot be reached keeps the size of the link itself, so
 // that loading it is attempted and reports the path it could not open.
-uint32_t entry_size(const fs::directory_entry& e) {
+uint64_t entry_size(const fs::directory_entry& e) {
   std::error_code ec;
   uintmax_t size = e.file_size(ec);
-  if (!ec) return static_cast<uint32_t>(size);
+  if (!ec) return size;
   std::error_code ec_link;
   if (e.is_symlink(ec_link) && !e.exists(ec)) {
     fs::path target = fs::read_symlink(e.path(), ec_link);
-    if (!ec_link) return static_cast<uint32_t>(target.native().size());
+    if (!ec_link) return target.native().size();
   }
   return 0;
 }
 
-// Advances to the first matching entry at or after the iterator; 0 or -1.
+// Advances to the first matching entry at or after the iterator: 0 with it,
+// 1 at the end, -1 when the listing failed on the way.
 int deliver(drv_search* s, drv_entry* out) {
   std::error_code ec;
   for (; s->it != fs::directory_iterator(); s->it.increment(ec)) {
@@ -53,7 +54,7 @@ int deliver(drv_search* s, drv_entry* out) {
     out->size = entry_size(e);
     return 0;
   }
-  return -1;
+  return ec ? -1 : 1;
 }
 
 }  // namespace
@@ -84,6 +85,8 @@ int drv_find_next(drv_search* s, drv_entry* next) {
   if (ec) return -1;
   return deliver(s, next);
 }
+
+const char* drv_listed(const drv_search* s) { return s->root.c_str(); }
 
 void drv_find_close(drv_search* s) { delete s; }
 

@@ -8,6 +8,7 @@
 
 struct drv_search {
   HANDLE find;
+  char root[4];  // "D:\"
 };
 
 namespace {
@@ -17,7 +18,7 @@ void take(const WIN32_FIND_DATAA& found, drv_entry* e) {
   if (n >= drv_name_cap) n = drv_name_cap - 1;
   std::memcpy(e->name, found.cFileName, n);
   e->name[n] = '\0';
-  e->size = found.nFileSizeLow;  // the low 32 bits, as the entry's size is kept
+  e->size = (uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
 }
 
 }  // namespace
@@ -26,7 +27,7 @@ int drv_find_first(const char* pattern, drv_search** out, drv_entry* first) {
   WIN32_FIND_DATAA found;
   HANDLE h = FindFirstFileA(pattern, &found);
   if (h == INVALID_HANDLE_VALUE) return -1;
-  drv_search* s = new (std::nothrow) drv_search{h};
+  drv_search* s = new (std::nothrow) drv_search{h, {pattern[0], ':', '\\', '\0'}};
   if (s == nullptr) {
     FindClose(h);
     return -1;
@@ -38,10 +39,12 @@ int drv_find_first(const char* pattern, drv_search** out, drv_entry* first) {
 
 int drv_find_next(drv_search* s, drv_entry* next) {
   WIN32_FIND_DATAA found;
-  if (FindNextFileA(s->find, &found) == 0) return -1;
+  if (FindNextFileA(s->find, &found) == 0) return GetLastError() == ERROR_NO_MORE_FILES ? 1 : -1;
   take(found, next);
   return 0;
 }
+
+const char* drv_listed(const drv_search* s) { return s->root; }
 
 void drv_find_close(drv_search* s) {
   FindClose(s->find);

@@ -156,7 +156,7 @@ TEST(DecVos, FailuresBeforeAndDuringTheLoad) {
   struct row {
     const char* what;
     const char* name;
-    uint32_t size;
+    uint64_t size;
     int32_t result;
     std::string out, path_after, name_after;
   };
@@ -176,7 +176,7 @@ TEST(DecVos, FailuresBeforeAndDuringTheLoad) {
     std::strcpy(path, root.c_str());
     std::strcpy(name, r.name);
     int32_t res = 0;
-    std::string out = quietly([&] { res = dec_vos(path, name, r.size, 11000); });
+    std::string out = quietly([&] { res = dec_vos(nullptr, path, name, r.size, 11000); });
     EXPECT_EQ(res, r.result);
     EXPECT_EQ(out, r.out);
     EXPECT_EQ(std::string(path), r.path_after);

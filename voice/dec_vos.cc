@@ -3,25 +3,35 @@
 #include <cstring>
 
 #include "console/errormes.h"
-#include "fileio/fread_chk.h"
-#include "fileio/split_path.h"
-#include "platform/image_memory.h"
+#include "fileio/file_load.h"
 #include "voice/voice_bank.h"
 
-int32_t dec_vos(char* path, char* name, uint32_t size, int32_t rate) {
+namespace {
+
+// A directory entry's name has no folder part, so every byte up to the last
+// dot belongs to the base name, backslashes (and Shift-JIS trail bytes that
+// equal one) included: cutting there would make different files write the
+// same WAV names.
+void cut_to_base_name(char* name) {
+  if (char* dot = std::strrchr(name, '.')) *dot = '\0';
+}
+
+}  // namespace
+
+int32_t dec_vos(drv_search* search, char* path, char* name, uint64_t size, int32_t rate) {
   if (std::strlen(name) > 12) return -102;
-  uint8_t* image = image_alloc(size);
-  if (image == nullptr) return -503;
+  if (size == 0) return -503;
 
   std::strcat(path, name);
-  if (errormes(fread_chk(path, image, 0, size, 0), "fread_chk") != 0) {
-    image_free(image, size);
-    return -1;
-  }
-  // A name of at most 12 characters cannot make the split fail.
-  split_path(name, nullptr, name, nullptr);
+  loaded_file file;
+  int32_t loaded = file_load(search, path, size, &file);
+  if (loaded == -503) return -503;
+  if (errormes(loaded, "fread_chk") != 0) return -1;
+  cut_to_base_name(name);
 
-  int32_t result = vos_extract(image, size, name, path, rate);
-  image_free(image, size);
+  // The walk still converts in place; the loaded bytes are a private copy.
+  int32_t result = vos_extract(const_cast<uint8_t*>(file.data), static_cast<uint32_t>(file.size),
+                               name, path, rate);
+  file_release(&file);
   return result;
 }
