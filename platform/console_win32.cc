@@ -6,10 +6,11 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/shown_name.h"
 
 namespace {
 
@@ -49,7 +50,9 @@ void con_put_text(const char* sjis, size_t n) {
 
 void con_put_name(const char* name) {
   if (g_console) {
-    write_wide(name, std::strlen(name), CP_ACP);
+    // A console with virtual-terminal processing obeys escape sequences.
+    std::string shown = shown_name(name, GetACP() == CP_UTF8);
+    write_wide(shown.data(), shown.size(), CP_ACP);
   } else {
     std::fputs(name, stdout);
   }
