@@ -12,7 +12,9 @@
 
 // Decides once how output is shown and how it is buffered: unbuffered on an
 // interactive console so that a prompt without a line end is visible, buffered
-// when redirected. Call before any other function here.
+// when redirected. Call before any other function here, and before any drive
+// is searched: on Windows it also turns off the system's dialogs for a drive
+// without a disc.
 void con_open();
 
 // Writes n bytes of the program's own Shift-JIS text.

@@ -36,6 +36,10 @@ void write_wide(const char* s, size_t n, UINT code_page) {
 }  // namespace
 
 void con_open() {
+  // con_open runs first thing, before any drive is touched: an empty or
+  // unready drive must reach the program as a failed search, not stop it with
+  // a system dialog that asks for a disc.
+  SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   g_out = GetStdHandle(STD_OUTPUT_HANDLE);
   g_console = is_console(g_out);
 }
