@@ -16,11 +16,26 @@ endif()
 file(WRITE "${OUT}/reply.txt" "S\n")
 
 message("The sample disc is ${OUT}/disc, mapped as drive S; the reply typed is S.\n")
-execute_process(
-  COMMAND "${CMAKE_COMMAND}" -E env "VELMORA_DRIVE_S=${OUT}/disc" "${PROGRAM}"
-  WORKING_DIRECTORY "${OUT}/wav"
-  INPUT_FILE "${OUT}/reply.txt"
-  RESULT_VARIABLE status)
+# On a terminal the program gets one of its own (a pseudo-terminal through
+# script(1)): it then shows its texts in the terminal's character set, and the
+# reply shows where it is typed. Elsewhere (CI, a pipe) its output is the
+# plain bytes it writes into a pipe.
+if("$ENV{VV_DEMO_ON_TERMINAL}")
+  find_program(SCRIPT script)
+endif()
+if(SCRIPT)
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" -E env "VELMORA_DRIVE_S=${OUT}/disc"
+            sh "${CMAKE_CURRENT_LIST_DIR}/demo-screen.sh" "${PROGRAM}" S "${OUT}/screen.log"
+    WORKING_DIRECTORY "${OUT}/wav"
+    RESULT_VARIABLE status)
+else()
+  execute_process(
+    COMMAND "${CMAKE_COMMAND}" -E env "VELMORA_DRIVE_S=${OUT}/disc" "${PROGRAM}"
+    WORKING_DIRECTORY "${OUT}/wav"
+    INPUT_FILE "${OUT}/reply.txt"
+    RESULT_VARIABLE status)
+endif()
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "velmora-voice ended with status ${status}")
 endif()

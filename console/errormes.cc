@@ -74,3 +74,10 @@ int32_t errormes(int32_t code, const char* name) {
   con_fill(text != nullptr ? text : "in %s\n", name);
   return -1;
 }
+
+bool errormes_entry(size_t i, int32_t* code, const char** text) {
+  if (i >= sizeof k_messages / sizeof k_messages[0]) return false;
+  *code = k_messages[i].code;
+  *text = k_messages[i].text;
+  return true;
+}

@@ -8,6 +8,7 @@
 // each failure is printed once, by the first level that holds its code.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 // For a code of -1 or above: prints nothing and hands the code back. Below -1:
@@ -15,3 +16,8 @@
 // below name something and need a name; without one, the misuse itself is
 // reported as an invalid argument "in errormes". The name is printed verbatim.
 int32_t errormes(int32_t code, const char* name);
+
+// The i-th entry of the message table (0, 1, ... in order of code), for
+// listings of every message such as the manual's: true with its code and its
+// Shift-JIS text ("%s" for the name, ending in "\n"); false past the end.
+bool errormes_entry(size_t i, int32_t* code, const char** text);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "console/errormes.h"
+#include "console/version.h"
 #include "console/voice_rule.h"
 #include "platform/ascii.h"
 #include "platform/console.h"
@@ -34,7 +35,7 @@ drv_entry g_entry;
 }  // namespace
 
 int run_extractor() {
-  con_text("Velmora  Voice Extractor v1.01\n");
+  con_text("Velmora  Voice Extractor v" VV_VERSION "\n");
   con_text("Voice clips from the game disc, saved as WAV files in this folder.\n\n");
   con_text(k_prompt);
   con_text("drive letter >");
