@@ -196,4 +196,209 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
   }
 }
 
+// A small disc from our own writer, whose layout the damaged rows patch.
+struct small_disc {
+  std::vector<int16_t> inter = tone(10, 1), last = tone(3000, 2);
+  std::vector<iso_file> files() const {
+    iso_file a, b;
+    a.name = "INTER01.SND";
+    a.data = snd_file({inter});
+    b.name = "LAST.SND";
+    b.data = snd_file({last});
+    return {a, b};
+  }
+};
+
+const std::string k_inter_ok = "done > INTER01_01.WAV\nSuccess > INTER01\n\n";
+const std::string k_last_ok = "done > LAST_01.WAV\nSuccess > LAST\n\n";
+
+TEST(DiscImages, DamagedAndOddImages) {
+  const small_disc d;
+  const size_t pvd = 16 * 2048;
+  auto with = [&](const std::function<void(std::vector<iso_file>&)>& change, bool joliet) {
+    std::vector<iso_file> f = d.files();
+    change(f);
+    return iso_image(f, joliet);
+  };
+  auto plain = [&](bool joliet) { return with([](std::vector<iso_file>&) {}, joliet); };
+  struct row {
+    const char* what;
+    std::function<std::string(const std::string& dir)> make;  // gives the path to map
+    std::string out;                                          // after the dialogue
+    int status;
+  };
+  auto put = [](const std::string& path, const bytes& b) {
+    EXPECT_TRUE(write_bytes(path, b));
+    return path;
+  };
+  auto put_text = [&](const std::string& path, const std::string& s) {
+    return put(path, bytes(s.begin(), s.end()));
+  };
+  const std::string nothing = k_missing;
+  const std::string unreadable = k_read_failed + "Failure > INTER01.SND\n\n";
+  const row rows[] = {
+      {"not a disc image",
+       [&](const std::string& t) { return put_text(t + "/x.iso", std::string(40000, 'x')); },
+       nothing, 255},
+      {"an empty file", [&](const std::string& t) { return put(t + "/x.bin", {}); }, nothing, 255},
+      {"a cue sheet whose data file is missing",
+       [&](const std::string& t) {
+         return put_text(t + "/x.cue", "FILE \"gone.bin\" BINARY\nTRACK 01 MODE1/2352\n");
+       },
+       nothing, 255},
+      {"a cue sheet naming itself",
+       [&](const std::string& t) {
+         return put_text(t + "/self.cue", "FILE \"self.cue\" BINARY\nTRACK 01 MODE1/2048\n");
+       },
+       nothing, 255},
+      {"a cue sheet naming a folder",
+       [&](const std::string& t) {
+         fs::create_directory(t + "/CD");
+         return put_text(t + "/x.cue", "FILE \"CD\" BINARY\nTRACK 01 MODE1/2048\n");
+       },
+       nothing, 255},
+      {"a cue sheet without a data track",
+       [&](const std::string& t) {
+         put(t + "/a.bin", raw_audio(20));
+         return put_text(t + "/x.cue", "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+       },
+       nothing, 255},
+      {"a cue sheet of more than a megabyte",
+       [&](const std::string& t) {
+         put(t + "/v.iso", plain(false).image);
+         return put_text(t + "/x.cue", "REM " + std::string(1 << 20, 'x') +
+                                           "\nFILE v.iso BINARY\nTRACK 01 MODE1/2048\n");
+       },
+       nothing, 255},
+      {"no primary volume descriptor",
+       [&](const std::string& t) {
+         bytes b = plain(false).image;
+         b[pvd] = 3;
+         return put(t + "/v.iso", b);
+       },
+       nothing, 255},
+      {"the root directory outside the image",
+       [&](const std::string& t) {
+         bytes b = plain(false).image;
+         iso_put_both32(b, pvd + 156 + 2, 0x00FFFFFF);
+         return put(t + "/v.iso", b);
+       },
+       nothing, 255},
+      {"a cue line of a megabyte",
+       [&](const std::string& t) {
+         put(t + "/v.iso", plain(false).image);
+         return put_text(t + "/x.cue", "REM " + std::string(1000000, 'x') +
+                                           "\nFILE v.iso BINARY\nTRACK 01 MODE1/2048\n");
+       },
+       k_inter_ok + k_last_ok, 0},
+      {"an extent past the image's end",
+       [&](const std::string& t) {
+         iso_layout l = plain(false);
+         iso_put_both32(l.image, l.record_at[0] + 2, static_cast<uint32_t>(l.image.size() / 2048));
+         return put(t + "/v.iso", l.image);
+       },
+       unreadable + k_last_ok, 0},
+      {"a Form 2 sector in a file",
+       [&](const std::string& t) {
+         iso_layout l = plain(false);
+         bytes raw = raw_from_cooked(l.image, 2);
+         raw_make_form2(raw, l.data_lba[0]);
+         return put(t + "/v.bin", raw);
+       },
+       unreadable + k_last_ok, 0},
+      {"a raw sector without its sync pattern",
+       [&](const std::string& t) {
+         iso_layout l = plain(false);
+         bytes raw = raw_from_cooked(l.image, 1);
+         raw[l.data_lba[0] * 2352 + 5] = 0;
+         return put(t + "/v.bin", raw);
+       },
+       unreadable + k_last_ok, 0},
+      {"zero padding before a record",
+       [&](const std::string& t) {
+         return put(t + "/v.iso",
+                    with([](std::vector<iso_file>& f) { f[1].new_sector = true; }, true).image);
+       },
+       k_inter_ok + k_last_ok, 0},
+      {"a record that crosses its sector is skipped with the sector's rest",
+       [&](const std::string& t) {
+         // Fillers push INTER01's record to the end of the first sector.
+         iso_layout l = with(
+             [](std::vector<iso_file>& f) {
+               std::vector<iso_file> all;
+               for (int i = 0; i < 46; ++i) {
+                 iso_file x;
+                 x.name = std::string("F") + static_cast<char>('A' + i / 26) +
+                          static_cast<char>('A' + i % 26) + ".TXT";
+                 x.data = bytes(1, 'x');
+                 all.push_back(x);
+               }
+               all.insert(all.end(), f.begin(), f.end());
+               f = all;
+             },
+             false);
+         size_t at = l.record_at[46];
+         size_t room = 2048 - at % 2048;
+         EXPECT_LT(room, 200u);
+         EXPECT_EQ(l.record_at[47] % 2048, 0u);  // LAST starts the next sector
+         l.image[at] = static_cast<uint8_t>(room + 2);
+         return put(t + "/v.iso", l.image);
+       },
+       k_last_ok, 0},
+      {"a record that crosses the directory's end",
+       [&](const std::string& t) {
+         iso_layout l = plain(false);
+         uint32_t cut = static_cast<uint32_t>(l.record_at[1] - size_t{l.root_lba} * 2048 + 20);
+         iso_put_both32(l.image, pvd + 156 + 10, cut);
+         return put(t + "/v.iso", l.image);
+       },
+       k_inter_ok, 0},
+      {"a root directory that claims 4 GB",
+       [&](const std::string& t) {
+         iso_layout l = plain(false);
+         iso_put_both32(l.image, pvd + 156 + 10, 0xFFFFF800);
+         return put(t + "/v.iso", l.image);
+       },
+       k_inter_ok + k_last_ok, 0},
+      {"a Joliet root outside the image: the primary names",
+       [&](const std::string& t) {
+         iso_layout l = plain(true);
+         iso_put_both32(l.image, pvd + 2048 + 156 + 2, 0x00FFFFFF);
+         return put(t + "/v.iso", l.image);
+       },
+       k_inter_ok + k_last_ok, 0},
+      {"a hidden file, a directory and a file of two extents",
+       [&](const std::string& t) {
+         iso_layout l = with(
+             [](std::vector<iso_file>& f) {
+               f[0].flags = 0x01;
+               iso_file dir;
+               dir.name = "INTER05.SND";
+               dir.flags = 0x02;
+               f.insert(f.begin() + 1, dir);
+               f[2].extents = {4096, static_cast<uint32_t>(f[2].data.size() - 4096)};
+             },
+             true);
+         return put(t + "/v.iso", l.image);
+       },
+       k_inter_ok + E + sjis("メモリが確保できません。") + "in dec_vos\nFailure > INTER05.SND\n\n" +
+           k_last_ok,
+       0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    temp_dir t, out;
+    std::string path = r.make(t.path);
+    run_result res = run_on_image(path, out.path);
+    EXPECT_EQ(res.out, dialogue_head() + r.out);
+    EXPECT_EQ(res.status, r.status);
+    if (r.out.find(k_last_ok) != std::string::npos) {
+      EXPECT_EQ(read_bytes(out.file("LAST_01.WAV")), expected_wav(d.last, 33000));
+    }
+    if (r.out.find(k_inter_ok) != std::string::npos) {
+      EXPECT_EQ(read_bytes(out.file("INTER01_01.WAV")), expected_wav(d.inter, 11000));
+    }
+  }
+}
+
 }  // namespace
