@@ -4,21 +4,24 @@
 // console cannot show those bytes (a UTF-8 terminal, or a Windows console with
 // another code page) the host layer converts them for display; output that goes
 // to a pipe or a file always gets the exact bytes. Names that come from the disc
-// or the file system are never converted on POSIX hosts: they are written as
-// they are.
+// or the file system are never converted on POSIX hosts; on an interactive
+// console their control bytes are shown escaped (platform/shown_name.h).
 #pragma once
 
 #include <cstddef>
 
 // Decides once how output is shown and how it is buffered: unbuffered on an
 // interactive console so that a prompt without a line end is visible, buffered
-// when redirected. Call before any other function here.
+// when redirected. Call before any other function here, and before any drive
+// is searched: on Windows it also turns off the system's dialogs for a drive
+// without a disc.
 void con_open();
 
 // Writes n bytes of the program's own Shift-JIS text.
 void con_put_text(const char* sjis, size_t n);
 
-// Writes a NUL-terminated name from the outside world, as it is.
+// Writes a NUL-terminated name from the outside world: as it is into a pipe or
+// a file, with its control bytes escaped on an interactive console.
 void con_put_name(const char* name);
 
 // Reads one character of the reply; -1 at the end of input, again on every

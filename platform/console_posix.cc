@@ -7,14 +7,17 @@
 #include <string>
 
 #include "platform/console.h"
+#include "platform/shown_name.h"
 #include "platform/terminal_text.h"
 
 namespace {
+bool g_terminal = false;
 bool g_show_utf8 = false;
-}
+}  // namespace
 
 void con_open() {
   if (isatty(STDOUT_FILENO) == 1) {
+    g_terminal = true;
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     g_show_utf8 =
         locale_is_utf8(std::getenv("LC_ALL"), std::getenv("LC_CTYPE"), std::getenv("LANG"));
@@ -30,7 +33,14 @@ void con_put_text(const char* sjis, size_t n) {
   }
 }
 
-void con_put_name(const char* name) { std::fputs(name, stdout); }
+void con_put_name(const char* name) {
+  if (g_terminal) {
+    std::string shown = shown_name(name, g_show_utf8);
+    std::fwrite(shown.data(), 1, shown.size(), stdout);
+  } else {
+    std::fputs(name, stdout);
+  }
+}
 
 int con_getc() {
   std::fflush(stdout);

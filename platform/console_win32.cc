@@ -6,10 +6,11 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/shown_name.h"
 
 namespace {
 
@@ -35,6 +36,10 @@ void write_wide(const char* s, size_t n, UINT code_page) {
 }  // namespace
 
 void con_open() {
+  // con_open runs first thing, before any drive is touched: an empty or
+  // unready drive must reach the program as a failed search, not stop it with
+  // a system dialog that asks for a disc.
+  SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   g_out = GetStdHandle(STD_OUTPUT_HANDLE);
   g_console = is_console(g_out);
 }
@@ -49,7 +54,9 @@ void con_put_text(const char* sjis, size_t n) {
 
 void con_put_name(const char* name) {
   if (g_console) {
-    write_wide(name, std::strlen(name), CP_ACP);
+    // A console with virtual-terminal processing obeys escape sequences.
+    std::string shown = shown_name(name, GetACP() == CP_UTF8);
+    write_wide(shown.data(), shown.size(), CP_ACP);
   } else {
     std::fputs(name, stdout);
   }

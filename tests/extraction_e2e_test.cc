@@ -2,6 +2,10 @@
 // status and the WAV files written.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <filesystem>
 
 #include "tests/test_support.h"
@@ -194,5 +198,92 @@ TEST(Extraction, AWavThatCannotBeCreatedEndsTheFile) {
   EXPECT_EQ(list_dir(d.out.path), "INTER01_01.WAV INTER01_02.WAV");
   EXPECT_TRUE(fs::is_directory(d.out.file("INTER01_02.WAV")));
 }
+
+TEST(Extraction, FilesOfTwoGibibytesAndMoreAreRefusedBeforeTheyAreRead) {
+  // Sparse files, so they cost no disk: the program must never read them, and
+  // a size must never be taken modulo 2^32 (which would make the last one a
+  // small, valid voice file and the one of 4 GiB an empty one).
+  const uint64_t gib = uint64_t{1} << 30;
+  const bytes voice_file = snd_file({tone(4, 1)});
+  struct row {
+    const char* name;
+    uint64_t size;
+  };
+  const row rows[] = {
+      {"INTER01.SND", 2 * gib},  // the smallest size refused
+      {"INTER02.SND", 3 * gib},
+      {"INTER03.SND", 4 * gib},
+      {"INTER04.SND", 4 * gib + voice_file.size()},
+  };
+  temp_dir out;
+#ifdef _WIN32
+  // run_on_drive copies its fixture onto the test drive, which would write
+  // these gigabytes out; they are made on the drive itself.
+  const std::string dir = std::string(1, test_drive_letter()) + ":";
+  for (const auto& e : fs::directory_iterator(dir + "\\")) fs::remove_all(e.path());
+#else
+  temp_dir disc;
+  const std::string dir = disc.path;
+#endif
+  for (const row& r : rows) {
+    ASSERT_TRUE(write_bytes(dir + "/" + r.name, voice_file));
+    fs::resize_file(dir + "/" + r.name, r.size);
+    ASSERT_EQ(fs::file_size(dir + "/" + r.name), r.size);
+  }
+  std::string want = dialogue_head();
+  for (const auto& e : fs::directory_iterator(dir + "/")) {
+    want += E + sjis("不正な引数が入力されました。") + "in fread_chk\nFailure > " +
+            e.path().filename().string() + "\n\n";
+  }
+#ifdef _WIN32
+  run_options o;
+  o.reply = std::string(1, test_drive_letter()) + "\n";
+  o.cwd = out.path;
+  run_result r = run_program(o);
+  for (const row& w : rows) fs::remove(dir + "/" + w.name);
+#else
+  run_result r = run_on_drive(disc.path, out.path);
+#endif
+  EXPECT_EQ(r.out, want);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(list_dir(out.path), "");
+}
+
+#ifndef _WIN32
+TEST(Extraction, NamesThatDifferOnlyBeforeABackslashKeepTheirOwnWavNames) {
+  // On Linux a backslash is an ordinary byte of a name: cutting the base name
+  // there would give both files the WAV name X_01.WAV.
+  const std::vector<int16_t> a = tone(6, 1), b = tone(9, 2);
+  disc d;
+  write_bytes(d.dir.file("INTERa\\X.SND"), snd_file({a}));
+  write_bytes(d.dir.file("INTERb\\X.SND"), snd_file({b}));
+  std::string want = dialogue_head();
+  for (const auto& e : fs::directory_iterator(d.dir.path)) {
+    std::string base = e.path().stem().string();
+    want += "done > " + base + "_01.WAV\nSuccess > " + base + "\n\n";
+  }
+  run_result r = run_on_drive(d.dir.path, d.out.path);
+  EXPECT_EQ(r.out, want);
+  EXPECT_EQ(list_dir(d.out.path), "INTERa\\X_01.WAV INTERb\\X_01.WAV");
+  EXPECT_EQ(read_bytes(d.out.file("INTERa\\X_01.WAV")), expected_wav(a, 11000));
+  EXPECT_EQ(read_bytes(d.out.file("INTERb\\X_01.WAV")), expected_wav(b, 11000));
+}
+#else
+TEST(Extraction, AShiftJisNameWhoseTrailByteIsABackslash) {
+  // With the ANSI code page 932 the listing gives the name as Shift-JIS: ソ is
+  // 83 5C, whose second byte is the backslash. It belongs to the base name.
+  if (GetACP() != 932) GTEST_SKIP() << "needs the ANSI code page 932 (LANG=ja_JP.UTF-8 in Wine)";
+  const std::string so = "INTER\x83\x5C";
+  const std::vector<int16_t> a = tone(6, 1), b = tone(9, 2);
+  disc d;
+  ASSERT_TRUE(write_bytes(d.dir.file(so + ".SND"), snd_file({a})));
+  ASSERT_TRUE(write_bytes(d.dir.file(so + "A.SND"), snd_file({b})));
+  run_result r = run_on_drive(d.dir.path, d.out.path);
+  EXPECT_NE(r.out.find("done > " + so + "_01.WAV\nSuccess > " + so + "\n\n"), std::string::npos);
+  EXPECT_NE(r.out.find("done > " + so + "A_01.WAV\nSuccess > " + so + "A\n\n"), std::string::npos);
+  EXPECT_EQ(read_bytes(d.out.file(so + "_01.WAV")), expected_wav(a, 11000));
+  EXPECT_EQ(read_bytes(d.out.file(so + "A_01.WAV")), expected_wav(b, 11000));
+}
+#endif
 
 }  // namespace

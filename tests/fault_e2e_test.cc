@@ -1,9 +1,12 @@
 // Faults made real: a disk that fills up while a voice is written, a FIFO on
-// the disc, a record cut off by the end of its file.
+// the disc, a record cut off by the end of its file, a listing that breaks off.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "tests/test_support.h"
 
@@ -51,6 +54,62 @@ TEST(Faults, ARecordWhoseSignaturesEndTheFile) {
   EXPECT_EQ(r.out, dialogue_head() + E + sjis("このファイルは非対応です。> ") + disc.path +
                        "/INTER01.SND\nFailure > INTER01\n\n");
   EXPECT_EQ(list_dir(out.path), "");
+}
+
+TEST(Faults, AListingThatBreaksOffEndsTheRunWithTheReadMessage) {
+  temp_dir disc;
+  for (const char* name :
+       {"INTER01.SND", "INTER02.SND", "TITLE.SND", "INTER03.SND", "LAST.SND", "INTER04.SND"}) {
+    ASSERT_TRUE(write_bytes(disc.file(name), snd_file({{0x0102, -2}})));
+  }
+  std::vector<std::string> order;
+  for (const auto& e : fs::directory_iterator(disc.path)) {
+    order.push_back(e.path().filename().string());
+  }
+  const std::string read_failed =
+      E + sjis("ファイルの読み込みに失敗しました。") + "in " + disc.path + "/\n";
+  struct row {
+    size_t fail_after;  // entries the listing gives before EIO
+    bool fails;
+  };
+  // 0: not one entry comes, which is the same as a drive with nothing on it.
+  // 6: every entry came, but the end of the listing never did.
+  const row rows[] = {{0, true}, {1, true}, {4, true}, {6, true}, {100, false}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.fail_after);
+    temp_dir out;
+    run_options o;
+    o.reply = "D\n";
+    o.cwd = out.path;
+    o.env["VELMORA_DRIVE_D"] = disc.path;
+    o.env["LD_PRELOAD"] = VV_READDIR_SHIM;
+    o.env["VV_READDIR_FAIL_AFTER"] = std::to_string(r.fail_after);
+    // The shim comes before a sanitizer runtime in the load order; that is
+    // harmless here.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    o.env["ASAN_OPTIONS"] = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+    run_result res = run_program(o);
+
+    std::string want = dialogue_head();
+    std::vector<std::string> wavs;
+    for (size_t i = 0; i < order.size() && i < r.fail_after; ++i) {
+      if (order[i] == "TITLE.SND") continue;
+      std::string base = order[i].substr(0, order[i].size() - 4);
+      want += "done > " + base + "_01.WAV\nSuccess > " + base + "\n\n";
+      wavs.push_back(base + "_01.WAV");
+    }
+    if (r.fail_after == 0) {
+      want += E + sjis("ファイルが存在しません。\n");
+    } else if (r.fails) {
+      want += read_failed;
+    }
+    EXPECT_EQ(res.out, want);
+    EXPECT_EQ(res.status, r.fails ? 255 : 0);
+    std::sort(wavs.begin(), wavs.end());
+    std::string all;
+    for (const std::string& w : wavs) all += (all.empty() ? "" : " ") + w;
+    EXPECT_EQ(list_dir(out.path), all);
+  }
 }
 
 }  // namespace

@@ -32,7 +32,9 @@ struct shown {
   int status;
 };
 
-shown run_on_terminal(const std::string& lang, const std::string& disc) {
+// Types reply at the prompt: by default no letter, so the run ends at once.
+shown run_on_terminal(const std::string& lang, const std::string& disc,
+                      const std::string& reply = "1\n") {
   int fd;
   pid_t pid = forkpty(&fd, nullptr, nullptr, nullptr);
   if (pid == 0) {
@@ -46,7 +48,7 @@ shown run_on_terminal(const std::string& lang, const std::string& disc) {
   }
   shown s{false, "", -1};
   s.prompt_before_reply = read_until(fd, s.screen, "drive letter >");
-  ssize_t put = write(fd, "1\n", 2);  // no letter: the run ends at once
+  ssize_t put = write(fd, reply.data(), reply.size());
   (void)put;
   read_until(fd, s.screen, "\x01never");  // to the end of the output
   close(fd);
@@ -69,6 +71,39 @@ TEST(Terminal, PromptFirstAndTextsInTheTerminalsCharacterSet) {
   shown other = run_on_terminal("C", disc.path);
   EXPECT_TRUE(other.prompt_before_reply);
   EXPECT_NE(other.screen.find(sjis("Error!  ドライブが無効です。")), std::string::npos);
+}
+
+TEST(Terminal, ControlBytesOfDiscNamesAreShownEscapedButPipedAsTheyAre) {
+  // Both names are too long for a voice file, so each ends with a failure line
+  // that prints the name in full.
+  const std::string retitle = "INTER\x1b]0;owned\x07.SND";
+  const std::string forge = "INTER\x1b[2K\rSuccess > INTER.SND";
+  for (const std::string& name : {retitle, forge}) {
+    SCOPED_TRACE(name);
+    temp_dir disc, out;
+    write_bytes(disc.file(name), snd_file({{1, 2}}));
+
+    shown on_screen = run_on_terminal("C.UTF-8", disc.path, "D\n");
+    std::string escaped;
+    for (char c : name) {
+      if (c == '\x1b')
+        escaped += "\\x1b";
+      else if (c == '\x07')
+        escaped += "\\x07";
+      else if (c == '\r')
+        escaped += "\\x0d";
+      else
+        escaped += c;
+    }
+    EXPECT_NE(on_screen.screen.find("Failure > " + escaped + "\r\n"), std::string::npos)
+        << on_screen.screen;
+    EXPECT_EQ(on_screen.screen.find('\x1b'), std::string::npos);
+    EXPECT_EQ(on_screen.status, 0);
+
+    run_result piped = run_on_drive(disc.path, out.path);
+    EXPECT_EQ(piped.out, dialogue_head() + "Error!  " + sjis("ファイル名が長すぎます。\n") +
+                             "Failure > " + name + "\n\n");
+  }
 }
 
 }  // namespace

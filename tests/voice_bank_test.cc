@@ -169,6 +169,12 @@ TEST(DecVos, FailuresBeforeAndDuringTheLoad) {
       {"beyond what the reader takes", "INTER01.SND", 0x80000000u, -1,
        "Error!  " + sjis("不正な引数が入力されました。") + "in fread_chk\n", root + "INTER01.SND",
        "INTER01.SND"},
+      {"4 GiB and 10 bytes, never taken modulo 2^32", "INTER01.SND", (uint64_t{1} << 32) + 10, -1,
+       "Error!  " + sjis("不正な引数が入力されました。") + "in fread_chk\n", root + "INTER01.SND",
+       "INTER01.SND"},
+      {"refused before it is opened", "INTER02.SND", uint64_t{1} << 32, -1,
+       "Error!  " + sjis("不正な引数が入力されました。") + "in fread_chk\n", root + "INTER02.SND",
+       "INTER02.SND"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);

@@ -1,0 +1,37 @@
+#include "platform/shown_name.h"
+
+#include <gtest/gtest.h>
+
+TEST(ShownName, ControlBytesAreEscapedAndEverythingElseKept) {
+  struct row {
+    const char* what;
+    const char* name;
+    bool utf8;
+    const char* shown;
+  };
+  const row rows[] = {
+      {"plain", "INTER01.SND", false, "INTER01.SND"},
+      {"escape and bell", "A\x1b]0;t\x07", false, "A\\x1b]0;t\\x07"},
+      {"carriage return, tab, delete", "\r\t\x7f", false, "\\x0d\\x09\\x7f"},
+      {"first and last control byte", "\x01\x1f", true, "\\x01\\x1f"},
+      {"Shift-JIS kept, 0x5C trail byte included", "\x83\x5c\x81\x5b", false, "\x83\x5c\x81\x5b"},
+      {"UTF-8 kept", "\xe3\x82\xbd.SND", true, "\xe3\x82\xbd.SND"},
+      {"a UTF-8 C1 control on a UTF-8 terminal",
+       "A\xc2\x9b"
+       "2J",
+       true, "A\\xc2\\x9b2J"},
+      {"the same bytes elsewhere are Shift-JIS",
+       "A\xc2\x9b"
+       "2J",
+       false,
+       "A\xc2\x9b"
+       "2J"},
+      {"U+00A0 is no control", "\xc2\xa0", true, "\xc2\xa0"},
+      {"a lone C2 at the end", "\xc2", true, "\xc2"},
+      {"empty", "", true, ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(shown_name(r.name, r.utf8), r.shown);
+  }
+}
