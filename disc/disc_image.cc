@@ -127,7 +127,10 @@ void list(disc_image* d, const uint8_t* dir, size_t len, bool joliet) {
       chaining = false;
     }
     if (!chaining) {
-      if (iso_record_name(r, joliet, name, sizeof name) < 0) continue;
+      // A name holding '/' is no name a folder can hold on either host, and
+      // its WAV files would be written as a path.
+      if (iso_record_name(r, joliet, name, sizeof name) < 0 || std::strchr(name, '/') != nullptr)
+        continue;
       pending.name = name;
       chain_first = r;
     }

@@ -79,7 +79,9 @@ TEST(DiscNames, VersionAndLoneTrailingDotGoJolietNamesAreConverted) {
   b.joliet_name = "Inter \xC3\xA9t\xC3\xA9.snd";  // "Inter été.snd"
   c.name = "A.B.C";
   c.data = bytes(10, 3);
-  EXPECT_EQ(names_of(iso_image({a, b, c}, false).image),
+  iso_file slash = c;
+  slash.name = "INTER/X.SND";  // left out: it would name a path
+  EXPECT_EQ(names_of(iso_image({a, b, slash, c}, false).image),
             (std::vector<std::string>{"README", "INTER01.SND", "A.B.C"}));
 #ifndef _WIN32
   // Windows gives them in its ANSI code page, as its own search would.
