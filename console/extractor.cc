@@ -6,9 +6,9 @@
 #include "console/errormes.h"
 #include "console/version.h"
 #include "console/voice_rule.h"
+#include "drive/drive_search.h"
 #include "platform/ascii.h"
 #include "platform/console.h"
-#include "platform/drive_search.h"
 #include "voice/dec_vos.h"
 
 namespace {

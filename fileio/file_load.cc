@@ -1,13 +1,18 @@
 #include "fileio/file_load.h"
 
+#include "drive/drive_search.h"
 #include "fileio/fread_chk.h"
 #include "platform/image_memory.h"
 
-int32_t file_load(drv_search* /*search*/, const char* path, uint64_t size, loaded_file* out) {
+int32_t file_load(drv_search* search, const char* path, uint64_t size, loaded_file* out) {
   if (size > 2147483647u) return -501;
   uint8_t* image = image_alloc(static_cast<uint32_t>(size));
   if (image == nullptr) return -503;
-  int32_t r = fread_chk(path, image, 0, static_cast<uint32_t>(size), 0);
+  // A file inside a disc image has no path of its own to open: the search
+  // that listed it reads its extents.
+  int32_t r = search != nullptr && drv_is_image(search)
+                  ? drv_load_entry(search, image, size)
+                  : fread_chk(path, image, 0, static_cast<uint32_t>(size), 0);
   if (r != 0) {
     image_free(image, static_cast<uint32_t>(size));
     return r;

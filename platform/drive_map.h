@@ -1,13 +1,20 @@
-// Where a drive letter leads on a host without drive letters.
+// Where a drive letter leads: a folder to list, or a disc image file.
 #pragma once
 
 #include <string>
 
-// The directory a letter (upper or lower case) names, or "" when none. The first
-// rule that applies decides:
-//   1. the environment variable VELMORA_DRIVE_<LETTER> (upper case), when set
-//      and not empty;
+// The environment's mapping of a letter (upper or lower case): the value of
+// VELMORA_DRIVE_<LETTER> (upper case) when set and not empty, else "". It may
+// name a folder or a disc image file, on every host.
+std::string drive_mapping(int letter);
+
+// The folder a letter names, or "" when none. The first rule that applies
+// decides:
+//   1. drive_mapping(letter);
+// on POSIX hosts, which have no drive letters:
 //   2. $WINEPREFIX/dosdevices/<letter>: (lower case; WINEPREFIX defaults to
 //      $HOME/.wine), when it exists;
-//   3. /mnt/<letter> (lower case), when it exists.
+//   3. /mnt/<letter> (lower case), when it exists;
+// on Windows:
+//   2. the drive itself, "<letter>:\" with the letter as typed.
 std::string drive_directory(int letter);

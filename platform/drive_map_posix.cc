@@ -21,11 +21,10 @@ bool is_there(const std::string& p) {
 
 std::string drive_directory(int letter) {
   if (!ascii_is_letter(letter)) return "";
-  char upper = static_cast<char>(ascii_upper(static_cast<unsigned char>(letter)));
   char lower = static_cast<char>(ascii_lower(static_cast<unsigned char>(letter)));
 
-  std::string var = std::string("VELMORA_DRIVE_") + upper;
-  if (const char* dir = env_nonempty(var.c_str())) return dir;
+  std::string mapped = drive_mapping(letter);
+  if (!mapped.empty()) return mapped;
 
   std::string prefix;
   if (const char* wp = env_nonempty("WINEPREFIX")) {

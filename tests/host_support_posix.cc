@@ -105,3 +105,28 @@ run_result run_on_drive(const std::string& disc_dir, const std::string& out_dir,
 std::string path_on_drive(const std::string& disc_dir, const std::string& name) {
   return disc_dir + "/" + name;
 }
+
+bool make_iso(const std::string& dir, const std::string& iso, bool joliet) {
+  std::vector<std::string> args = {"genisoimage", "-quiet", "-V", "VOICES", "-o", iso};
+  if (joliet) args.push_back("-J");
+  args.push_back(dir);
+  std::vector<char*> argv;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    execvp("genisoimage", argv.data());
+    _exit(127);
+  }
+  int st = 0;
+  waitpid(pid, &st, 0);
+  return WIFEXITED(st) && WEXITSTATUS(st) == 0;
+}
+
+run_result run_on_image(const std::string& path, const std::string& out_dir) {
+  return run_on_drive(path, out_dir);
+}
+
+std::string path_in_image(const std::string& path, const std::string& name) {
+  return path + "/" + name;
+}

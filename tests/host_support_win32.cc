@@ -1,6 +1,7 @@
 // Running the program and converting texts on Windows (and under Wine).
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "tests/test_support.h"
+#include "tools/iso_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -132,4 +134,34 @@ run_result run_on_drive(const std::string& disc_dir, const std::string& out_dir,
 
 std::string path_on_drive(const std::string& /*disc_dir*/, const std::string& name) {
   return std::string(1, test_drive_letter()) + ":\\" + name;
+}
+
+bool make_iso(const std::string& dir, const std::string& iso, bool joliet) {
+  // The file names in the order genisoimage gives them: sorted.
+  std::vector<std::string> names;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(dir, ec)) {
+    if (e.is_regular_file()) names.push_back(e.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<iso_file> files;
+  for (const std::string& n : names) {
+    iso_file f;
+    f.name = n;
+    f.data = read_bytes(dir + "/" + n);
+    files.push_back(f);
+  }
+  return !ec && write_bytes(iso, iso_image(files, joliet).image);
+}
+
+run_result run_on_image(const std::string& path, const std::string& out_dir) {
+  run_options o;
+  o.reply = std::string(1, test_drive_letter()) + "\n";
+  o.env[std::string("VELMORA_DRIVE_") + test_drive_letter()] = windows_path(path);
+  o.cwd = out_dir;
+  return run_program(o);
+}
+
+std::string path_in_image(const std::string& path, const std::string& name) {
+  return windows_path(path) + "\\" + name;
 }

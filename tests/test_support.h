@@ -58,3 +58,17 @@ std::string path_on_drive(const std::string& disc_dir, const std::string& name);
 
 // Names of the files in a folder, sorted.
 std::string list_dir(const std::string& dir);
+
+// An ISO 9660 image of the files of folder dir (no subfolders), with or
+// without Joliet names: made by genisoimage on POSIX hosts, by our own writer
+// (tools/iso_writer.h) on Windows, where the tests cannot start it. True when
+// made.
+bool make_iso(const std::string& dir, const std::string& iso, bool joliet);
+
+// Runs the program with the test drive's letter mapped by
+// VELMORA_DRIVE_<LETTER> onto path (a disc image or a folder), the letter and
+// Enter as the reply.
+run_result run_on_image(const std::string& path, const std::string& out_dir);
+
+// The path the program names a file of a mapped image or folder by.
+std::string path_in_image(const std::string& path, const std::string& name);

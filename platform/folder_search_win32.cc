@@ -1,14 +1,15 @@
-// Directory search on Windows: the host's own, on the real drive letters.
+// Listing a folder on Windows: the host's own search, "*.SND" in the folder.
 #include <windows.h>
 
 #include <cstring>
 #include <new>
+#include <string>
 
-#include "platform/drive_search.h"
+#include "platform/folder_search.h"
 
-struct drv_search {
+struct fld_search {
   HANDLE find;
-  char root[4];  // "D:\"
+  std::string root;  // "D:\", "C:\rips\disc\"
 };
 
 namespace {
@@ -23,11 +24,15 @@ void take(const WIN32_FIND_DATAA& found, drv_entry* e) {
 
 }  // namespace
 
-int drv_find_first(const char* pattern, drv_search** out, drv_entry* first) {
+int fld_find_first(const char* folder, fld_search** out, drv_entry* first) {
+  std::string root = folder;
+  if (root.empty()) return -1;
+  if (root.back() != '\\' && root.back() != '/') root += '\\';
+  std::string pattern = root + "*.SND";
   WIN32_FIND_DATAA found;
-  HANDLE h = FindFirstFileA(pattern, &found);
+  HANDLE h = FindFirstFileA(pattern.c_str(), &found);
   if (h == INVALID_HANDLE_VALUE) return -1;
-  drv_search* s = new (std::nothrow) drv_search{h, {pattern[0], ':', '\\', '\0'}};
+  fld_search* s = new (std::nothrow) fld_search{h, std::move(root)};
   if (s == nullptr) {
     FindClose(h);
     return -1;
@@ -37,21 +42,16 @@ int drv_find_first(const char* pattern, drv_search** out, drv_entry* first) {
   return 0;
 }
 
-int drv_find_next(drv_search* s, drv_entry* next) {
+int fld_find_next(fld_search* s, drv_entry* next) {
   WIN32_FIND_DATAA found;
   if (FindNextFileA(s->find, &found) == 0) return GetLastError() == ERROR_NO_MORE_FILES ? 1 : -1;
   take(found, next);
   return 0;
 }
 
-const char* drv_listed(const drv_search* s) { return s->root; }
+const char* fld_root(const fld_search* s) { return s->root.c_str(); }
 
-void drv_find_close(drv_search* s) {
+void fld_find_close(fld_search* s) {
   FindClose(s->find);
   delete s;
-}
-
-void drv_cut_to_root(const drv_search* /*search*/, char* path, size_t cap) {
-  // The root is the letter, the colon and the backslash of the pattern.
-  if (cap > 3) path[3] = '\0';
 }

@@ -1,5 +1,5 @@
-// Directory search on POSIX hosts: the letter is mapped onto a directory, which
-// is listed with std::filesystem (error_code forms only, so nothing throws).
+// Listing a folder on POSIX hosts with std::filesystem (error_code forms only,
+// so nothing throws).
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -7,12 +7,11 @@
 #include <system_error>
 
 #include "platform/ascii.h"
-#include "platform/drive_map.h"
-#include "platform/drive_search.h"
+#include "platform/folder_search.h"
 
 namespace fs = std::filesystem;
 
-struct drv_search {
+struct fld_search {
   fs::directory_iterator it;
   std::string root;  // the directory and "/", where names are appended
 };
@@ -43,7 +42,7 @@ uint64_t entry_size(const fs::directory_entry& e) {
 
 // Advances to the first matching entry at or after the iterator: 0 with it,
 // 1 at the end, -1 when the listing failed on the way.
-int deliver(drv_search* s, drv_entry* out) {
+int deliver(fld_search* s, drv_entry* out) {
   std::error_code ec;
   for (; s->it != fs::directory_iterator(); s->it.increment(ec)) {
     if (ec) return -1;
@@ -59,17 +58,15 @@ int deliver(drv_search* s, drv_entry* out) {
 
 }  // namespace
 
-int drv_find_first(const char* pattern, drv_search** out, drv_entry* first) {
-  std::string dir = drive_directory(static_cast<unsigned char>(pattern[0]));
+int fld_find_first(const char* folder, fld_search** out, drv_entry* first) {
+  std::string dir = folder;
   if (dir.empty()) return -1;
   std::string root = dir.back() == '/' ? dir : dir + "/";
-  // The root and a 12-character name must fit the caller's path buffer.
-  if (root.size() + 13 > drv_path_cap) return -1;
 
   std::error_code ec;
   fs::directory_iterator it(dir, ec);
   if (ec) return -1;
-  drv_search* s = new (std::nothrow) drv_search{std::move(it), std::move(root)};
+  fld_search* s = new (std::nothrow) fld_search{std::move(it), std::move(root)};
   if (s == nullptr) return -1;
   if (deliver(s, first) != 0) {
     delete s;
@@ -79,18 +76,13 @@ int drv_find_first(const char* pattern, drv_search** out, drv_entry* first) {
   return 0;
 }
 
-int drv_find_next(drv_search* s, drv_entry* next) {
+int fld_find_next(fld_search* s, drv_entry* next) {
   std::error_code ec;
   s->it.increment(ec);
   if (ec) return -1;
   return deliver(s, next);
 }
 
-const char* drv_listed(const drv_search* s) { return s->root.c_str(); }
+const char* fld_root(const fld_search* s) { return s->root.c_str(); }
 
-void drv_find_close(drv_search* s) { delete s; }
-
-void drv_cut_to_root(const drv_search* s, char* path, size_t cap) {
-  if (s->root.size() + 1 > cap) return;
-  std::memcpy(path, s->root.c_str(), s->root.size() + 1);
-}
+void fld_find_close(fld_search* s) { delete s; }

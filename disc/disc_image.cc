@@ -1,0 +1,251 @@
+#include "disc/disc_image.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "disc/cue_sheet.h"
+#include "disc/iso9660.h"
+#include "disc/sector.h"
+#include "disc/track_read.h"
+#include "platform/image_file.h"
+
+namespace {
+
+// A root directory is read up to this many bytes, whatever it claims: room
+// for tens of thousands of entries, and no allocation a damaged record sets.
+constexpr uint64_t k_dir_cap = uint64_t{4} << 20;
+// A cue sheet longer than this is no sheet a rip tool writes.
+constexpr uint64_t k_sheet_cap = uint64_t{1} << 20;
+// Descriptors looked at before the set is taken to have no terminator.
+constexpr uint32_t k_vd_cap = 64;
+// A lettered host's longest name, terminator included.
+constexpr size_t k_name_cap = 260;
+
+struct entry {
+  std::string name;
+  uint64_t size = 0;
+  std::vector<iso_extent> extents;  // none for a directory
+};
+
+}  // namespace
+
+struct disc_image {
+  img_file* file = nullptr;
+  disc_track track;
+  std::vector<entry> entries;
+};
+
+namespace {
+
+bool read_sector(disc_image* d, uint64_t lba, uint8_t* out) {
+  return track_read(d->file, d->track, lba, out, k_user_size) == 0;
+}
+
+// The track layout a file's first bytes show: raw sectors start with the sync
+// pattern; a cooked image has a volume descriptor at sector 16.
+bool layout_by_content(img_file* f, disc_track* t) {
+  uint8_t head[12];
+  if (img_read(f, 0, head, sizeof head) != 0) return false;
+  *t = disc_track{};
+  if (sector_has_sync(head)) {
+    t->sector_size = k_raw_size;
+    return true;
+  }
+  uint8_t id[7];
+  if (img_read(f, uint64_t{k_iso_first_vd} * k_cooked_size, id, sizeof id) != 0) return false;
+  if (std::memcmp(id + 1, "CD001", 5) != 0) return false;
+  t->sector_size = k_cooked_size;
+  return true;
+}
+
+// Opens the data file that a cue sheet at path names, with its track.
+img_file* open_from_sheet(img_file* sheet, const std::string& path, disc_track* t,
+                          uint64_t* first_candidate) {
+  uint64_t size = img_size(sheet);
+  if (size == 0 || size > k_sheet_cap) return nullptr;
+  std::string text(static_cast<size_t>(size), '\0');
+  if (img_read(sheet, 0, text.data(), text.size()) != 0) return nullptr;
+  cue_data_track track;
+  if (cue_parse(text.data(), text.size(), &track) != 0) return nullptr;
+
+  std::string folder = img_folder_of(path);
+  img_file* data = img_open(img_sibling(folder, track.file).c_str());
+  if (data == nullptr) return nullptr;
+  // The track's place on the whole disc, should the file system count its
+  // sectors from the disc's start: the sectors of the files before it (raw
+  // audio or data) and the track's own start in its file.
+  uint64_t before = 0;
+  for (const std::string& name : track.files_before) {
+    if (img_file* f = img_open(img_sibling(folder, name).c_str())) {
+      before += img_size(f) / k_raw_size;
+      img_close(f);
+    }
+  }
+  t->sector_size = track.sector_size;
+  if (track.start > (UINT64_MAX / k_raw_size) - before) {
+    img_close(data);
+    return nullptr;
+  }
+  t->start = track.start * track.sector_size;
+  t->first = 0;
+  *first_candidate = before + track.start;
+  return data;
+}
+
+// True when the directory at root begins with its own "." record, as every
+// ISO 9660 directory does: the test that tells which numbering of sectors the
+// file system uses.
+bool root_is_there(disc_image* d, const iso_extent& root) {
+  uint8_t sec[k_user_size];
+  if (!read_sector(d, root.lba, sec)) return false;
+  size_t pos = 0;
+  iso_record r;
+  return iso_next_record(sec, sizeof sec, &pos, &r) == 0 && iso_is_dot(r) &&
+         r.extent.lba == root.lba;
+}
+
+bool same_name(const iso_record& a, const iso_record& b) {
+  return a.name_len == b.name_len && std::memcmp(a.name, b.name, a.name_len) == 0;
+}
+
+// Lists the directory's bytes. A file of several extents has one record per
+// extent, all but the last flagged, all with the same name.
+void list(disc_image* d, const uint8_t* dir, size_t len, bool joliet) {
+  size_t pos = 0;
+  iso_record r, chain_first;
+  entry pending;
+  bool chaining = false;
+  char name[k_name_cap];
+  while (iso_next_record(dir, len, &pos, &r) == 0) {
+    if (iso_is_dot(r)) continue;
+    if (chaining && !same_name(r, chain_first)) {
+      d->entries.push_back(std::move(pending));
+      pending = entry{};
+      chaining = false;
+    }
+    if (!chaining) {
+      // A name holding '/' is no name a folder can hold on either host, and
+      // its WAV files would be written as a path.
+      if (iso_record_name(r, joliet, name, sizeof name) < 0 || std::strchr(name, '/') != nullptr)
+        continue;
+      pending.name = name;
+      chain_first = r;
+    }
+    if ((r.flags & k_iso_dir_flag) == 0) {
+      pending.extents.push_back(r.extent);
+      pending.size += r.extent.size;
+    }
+    if ((r.flags & k_iso_more_flag) != 0 && (r.flags & k_iso_dir_flag) == 0) {
+      chaining = true;
+      continue;
+    }
+    d->entries.push_back(std::move(pending));
+    pending = entry{};
+    chaining = false;
+  }
+  if (chaining) d->entries.push_back(std::move(pending));
+}
+
+// Reads the root directory's sectors, up to the cap and as far as they can be
+// read. False when not even its first sector can.
+bool read_root(disc_image* d, const iso_extent& root, bool joliet) {
+  uint64_t want = root.size < k_dir_cap ? root.size : k_dir_cap;
+  uint64_t sectors = want / k_user_size + (want % k_user_size != 0);
+  if (sectors == 0) return false;
+  std::vector<uint8_t> dir;
+  uint8_t sec[k_user_size];
+  for (uint64_t s = 0; s < sectors; ++s) {
+    if (!read_sector(d, uint64_t{root.lba} + s, sec)) break;
+    dir.insert(dir.end(), sec, sec + k_user_size);
+  }
+  if (dir.empty()) return false;
+  size_t len = dir.size() < want ? dir.size() : static_cast<size_t>(want);
+  list(d, dir.data(), len, joliet);
+  return true;
+}
+
+bool read_volume(disc_image* d, uint64_t first_candidate) {
+  uint8_t vd[k_user_size];
+  uint8_t pvd[k_user_size];
+  uint8_t svd[k_user_size];
+  bool have_pvd = false, have_joliet = false;
+  for (uint32_t k = 0; k < k_vd_cap; ++k) {
+    if (!read_sector(d, k_iso_first_vd + k, vd)) break;
+    int type = iso_vd_type(vd);
+    if (type < 0 || type == 255) break;
+    if (type == 1 && !have_pvd) {
+      std::memcpy(pvd, vd, sizeof vd);
+      have_pvd = true;
+    } else if (type == 2 && !have_joliet && iso_vd_is_joliet(vd)) {
+      std::memcpy(svd, vd, sizeof vd);
+      have_joliet = true;
+    }
+  }
+  iso_extent root;
+  if (!have_pvd || iso_vd_root(pvd, &root) != 0) return false;
+
+  // Volume descriptors always lie at the track's sector 16; the extents may
+  // count sectors from the track's start or from the disc's.
+  if (first_candidate != 0 && !root_is_there(d, root)) {
+    disc_track from_disc = d->track;
+    from_disc.first = first_candidate;
+    std::swap(d->track, from_disc);
+    if (!root_is_there(d, root)) std::swap(d->track, from_disc);
+  }
+  iso_extent joliet_root;
+  if (have_joliet && iso_vd_root(svd, &joliet_root) == 0 && read_root(d, joliet_root, true))
+    return true;
+  return read_root(d, root, false);
+}
+
+}  // namespace
+
+int disc_open(const char* path, disc_image** out) {
+  img_file* f = img_open(path);
+  if (f == nullptr) return -1;
+  std::unique_ptr<disc_image> d(new (std::nothrow) disc_image);
+  if (!d) {
+    img_close(f);
+    return -1;
+  }
+  uint64_t first_candidate = 0;
+  if (layout_by_content(f, &d->track)) {
+    d->file = f;
+  } else {
+    d->file = open_from_sheet(f, path, &d->track, &first_candidate);
+    img_close(f);
+    if (d->file == nullptr) return -1;
+  }
+  if (!read_volume(d.get(), first_candidate)) {
+    img_close(d->file);
+    return -1;
+  }
+  *out = d.release();
+  return 0;
+}
+
+void disc_close(disc_image* d) {
+  if (d == nullptr) return;
+  img_close(d->file);
+  delete d;
+}
+
+size_t disc_count(const disc_image* d) { return d->entries.size(); }
+
+const char* disc_entry_name(const disc_image* d, size_t i) { return d->entries[i].name.c_str(); }
+
+uint64_t disc_entry_size(const disc_image* d, size_t i) { return d->entries[i].size; }
+
+int32_t disc_load(disc_image* d, size_t i, uint8_t* out, uint64_t size) {
+  const entry& e = d->entries[i];
+  if (size != e.size) return -601;
+  uint64_t done = 0;
+  for (const iso_extent& x : e.extents) {
+    if (track_read(d->file, d->track, x.lba, out + done, x.size) != 0) return -601;
+    done += x.size;
+  }
+  return 0;
+}

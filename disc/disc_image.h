@@ -1,0 +1,31 @@
+// A disc image as a drive: an ISO 9660 image (2048-byte sectors), a raw
+// image (2352-byte sectors, Mode 1 or Mode 2 Form 1) or a cue sheet naming
+// either, told apart by content. Its root directory is listed as a lettered
+// host shows it: Joliet names when there are, else the primary names; "." and
+// ".." left out; directories (size 0) and hidden entries kept; in the
+// directory's own order; a name holding '/' left out. Every byte of the image
+// and the sheet is untrusted.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct disc_image;
+
+// Opens the image that path names. Returns 0 with it in *out; -1 when path is
+// no regular file or no disc image, a sheet's data file is missing, there is
+// no readable primary volume descriptor, or the root directory lies outside
+// the image (nothing is open then).
+int disc_open(const char* path, disc_image** out);
+
+void disc_close(disc_image* image);
+
+// The entries of the root directory, in its order: index 0 to count - 1.
+size_t disc_count(const disc_image* image);
+const char* disc_entry_name(const disc_image* image, size_t i);
+uint64_t disc_entry_size(const disc_image* image, size_t i);
+
+// Reads the bytes of entry i, exactly those of its extent(s) in order, into
+// out, which holds size bytes (the entry's size). Returns 0; -601 when an
+// extent runs past the end of the image or a sector holds no 2048 user bytes.
+int32_t disc_load(disc_image* image, size_t i, uint8_t* out, uint64_t size);

@@ -1,0 +1,98 @@
+// A drive's root: the folder the host lists, or the root directory of a disc
+// image, behind one search.
+#include "drive/drive_search.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "disc/disc_image.h"
+#include "platform/ascii.h"
+#include "platform/drive_map.h"
+#include "platform/image_file.h"
+
+struct drv_search {
+  fld_search* folder = nullptr;
+  disc_image* image = nullptr;
+  size_t at = 0;       // the image entry delivered last
+  std::string listed;  // the image's path
+  std::string root;    // what file names are appended to
+};
+
+namespace {
+
+// "*.SND" without regard to ASCII case, as the folder listings match.
+bool matches_snd(const char* name) {
+  size_t n = std::strlen(name);
+  return n >= 4 && ascii_equal(name + n - 4, ".SND");
+}
+
+// The next matching image entry from index from: 0 with it, 1 at the end.
+int deliver(drv_search* s, size_t from, drv_entry* out) {
+  for (size_t i = from; i < disc_count(s->image); ++i) {
+    const char* name = disc_entry_name(s->image, i);
+    size_t n = std::strlen(name);
+    if (!matches_snd(name) || n >= drv_name_cap) continue;
+    std::memcpy(out->name, name, n + 1);
+    out->size = disc_entry_size(s->image, i);
+    s->at = i;
+    return 0;
+  }
+  return 1;
+}
+
+}  // namespace
+
+int drv_find_first(const char* pattern, drv_search** out, drv_entry* first) {
+  int letter = static_cast<unsigned char>(pattern[0]);
+  drv_search* s = new (std::nothrow) drv_search;
+  if (s == nullptr) return -1;
+  std::string mapped = drive_mapping(letter);
+  int r = -1;
+  if (!mapped.empty() && disc_open(mapped.c_str(), &s->image) == 0) {
+    s->listed = mapped;
+    s->root = mapped + img_separator();
+    r = deliver(s, 0, first);
+  } else {
+    std::string dir = drive_directory(letter);
+    if (!dir.empty() && fld_find_first(dir.c_str(), &s->folder, first) == 0) {
+      s->root = fld_root(s->folder);
+      r = 0;
+    }
+  }
+  // The root and a 12-character name must fit the caller's path buffer.
+  if (r == 0 && s->root.size() + 13 > drv_path_cap) r = -1;
+  if (r != 0) {
+    drv_find_close(s);
+    return -1;
+  }
+  *out = s;
+  return 0;
+}
+
+int drv_find_next(drv_search* s, drv_entry* next) {
+  if (s->image != nullptr) return deliver(s, s->at + 1, next);
+  return fld_find_next(s->folder, next);
+}
+
+const char* drv_listed(const drv_search* s) {
+  return s->image != nullptr ? s->listed.c_str() : s->root.c_str();
+}
+
+void drv_find_close(drv_search* s) {
+  if (s->folder != nullptr) fld_find_close(s->folder);
+  disc_close(s->image);
+  delete s;
+}
+
+void drv_cut_to_root(const drv_search* s, char* path, size_t cap) {
+  if (s->root.size() + 1 > cap) return;
+  std::memcpy(path, s->root.c_str(), s->root.size() + 1);
+}
+
+bool drv_is_image(const drv_search* s) { return s->image != nullptr; }
+
+int32_t drv_load_entry(drv_search* s, uint8_t* out, uint64_t size) {
+  if (s->image == nullptr) return -601;
+  return disc_load(s->image, s->at, out, size);
+}

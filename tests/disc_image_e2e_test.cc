@@ -1,0 +1,404 @@
+// Whole runs on disc images: one fixture folder run directly and as each kind
+// of image gives the same result blocks and the same WAV bytes; damaged and
+// odd images give their exact outputs.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "tests/test_support.h"
+#include "tools/iso_writer.h"
+#include "tools/raw_sectors.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string E = "Error!  ";
+const std::string k_missing = E + sjis("ファイルが存在しません。\n");
+const std::string k_read_failed = E + sjis("ファイルの読み込みに失敗しました。") + "in fread_chk\n";
+
+std::vector<int16_t> tone(size_t n, int seed) {
+  std::vector<int16_t> s(n);
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<int16_t>((i * 2654435761u + seed * 977u) >> 9);
+  return s;
+}
+
+// The fixture disc: voice files small and large (the large one spans many
+// blocks of raw sectors), one whose voice runs past its end (its message
+// names the path), and files that are not picked.
+void write_fixture(const std::string& dir) {
+  bytes broken = snd_file({tone(8, 1), tone(8, 2)});
+  put_be32(broken, 78 + 32 + 4, 9);  // voice 2 one sample past the end
+  ASSERT_TRUE(write_bytes(dir + "/INTER01.SND", snd_file({tone(100, 1), tone(7, 2)})));
+  ASSERT_TRUE(write_bytes(dir + "/INTER02.SND", snd_file({tone(700000, 3)})));
+  ASSERT_TRUE(write_bytes(dir + "/INTER03.SND", broken));
+  ASSERT_TRUE(write_bytes(dir + "/LAST.SND", snd_file({tone(3000, 4), tone(1, 5), tone(99, 6)})));
+  ASSERT_TRUE(write_bytes(dir + "/TITLE.SND", snd_file({tone(10, 7)})));
+  ASSERT_TRUE(write_bytes(dir + "/README.TXT", bytes(100, 'x')));
+}
+
+// The result blocks after the dialogue, each ending in its blank line, with
+// the drive root replaced by "<root>", sorted: the order of a listing may
+// differ from one kind of drive to another.
+std::vector<std::string> blocks(const std::string& out, const std::string& root) {
+  std::vector<std::string> all;
+  std::string head = dialogue_head();
+  if (out.compare(0, head.size(), head) != 0) return {"no dialogue: " + out};
+  std::string rest = out.substr(head.size());
+  for (size_t at; (at = rest.find(root)) != std::string::npos;)
+    rest.replace(at, root.size(), "<root>");
+  for (size_t end; (end = rest.find("\n\n")) != std::string::npos;) {
+    all.push_back(rest.substr(0, end + 2));
+    rest.erase(0, end + 2);
+  }
+  if (!rest.empty()) all.push_back(rest);
+  std::sort(all.begin(), all.end());
+  return all;
+}
+
+TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
+  temp_dir fixture, work;
+  write_fixture(fixture.path);
+  const std::string t = work.path;
+  ASSERT_TRUE(make_iso(fixture.path, t + "/plain.iso", false));
+  ASSERT_TRUE(make_iso(fixture.path, t + "/joliet.iso", true));
+  const bytes iso = read_bytes(t + "/joliet.iso");
+  const bytes plain = read_bytes(t + "/plain.iso");
+  const size_t iso_sectors = iso.size() / 2048;
+  auto cat = [](bytes a, const bytes& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  auto msf = [](size_t s) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%02zu:%02zu:%02zu", s / 75 / 60, s / 75 % 60, s % 75);
+    return std::string(b);
+  };
+  // Our own writer, with the file system counting sectors from the disc's
+  // start, 300 sectors of audio before it.
+  std::vector<iso_file> files;
+  for (const char* n :
+       {"INTER01.SND", "INTER02.SND", "INTER03.SND", "LAST.SND", "README.TXT", "TITLE.SND"}) {
+    iso_file f;
+    f.name = n;
+    f.data = read_bytes(fixture.file(n));
+    files.push_back(f);
+  }
+  const bytes from_disc_start = iso_image(files, true, 300).image;
+  fs::create_directory(t + "/CD");
+
+  struct row {
+    const char* what;
+    std::function<std::string()> make;  // writes the image, gives the path to map
+  };
+  auto file = [&](const std::string& name, const bytes& b) {
+    EXPECT_TRUE(write_bytes(t + "/" + name, b));
+    return t + "/" + name;
+  };
+  const row rows[] = {
+      {"the folder itself", [&] { return fixture.path; }},
+      {"ISO 9660", [&] { return t + "/plain.iso"; }},
+      {"ISO 9660 with Joliet", [&] { return t + "/joliet.iso"; }},
+      {"raw Mode 1 .bin alone", [&] { return file("m1.bin", raw_from_cooked(iso, 1)); }},
+      {"raw Mode 2 Form 1 .img alone", [&] { return file("m2.img", raw_from_cooked(plain, 2)); }},
+      {"cue: one FILE, MODE1/2352",
+       [&] {
+         file("Voice Disc.bin", raw_from_cooked(iso, 1));
+         std::string s =
+             "FILE \"Voice Disc.bin\" BINARY\n  TRACK 01 MODE1/2352\n"
+             "    INDEX 01 00:00:00\n";
+         return file("a.cue", bytes(s.begin(), s.end()));
+       }},
+      {"cue: BOM, CRLF, lower-case keywords, no type word, MODE2/2352, parentheses",
+       [&] {
+         file("Voice Disc (Track 1).bin", raw_from_cooked(iso, 2));
+         std::string s =
+             "\xEF\xBB\xBFrem made by a rip tool\r\nfile \"Voice Disc (Track 1).bin\"\r\n"
+             "  track 01 mode2/2352\r\n    index 01 00:00:00\r\n";
+         return file("b.cue", bytes(s.begin(), s.end()));
+       }},
+      {"cue: a FILE per track, AUDIO first, data after a two-second pregap",
+       [&] {
+         file("Disc (Track 1).bin", raw_audio(300));
+         file("Disc (Track 2).bin", cat(raw_audio(150), raw_from_cooked(iso, 1)));
+         std::string s =
+             "REM GENRE Game\nFILE \"Disc (Track 1).bin\" BINARY\n  TRACK 01 AUDIO\n"
+             "    INDEX 01 00:00:00\nFILE \"Disc (Track 2).bin\" BINARY\n  TRACK 02 MODE1/2352\n"
+             "    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n";
+         return file("c.cue", bytes(s.begin(), s.end()));
+       }},
+      {"cue: one FILE, AUDIO after the data",
+       [&] {
+         file("whole.bin", cat(raw_from_cooked(iso, 1), raw_audio(100)));
+         std::string s =
+             "FILE whole.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"
+             "TRACK 02 AUDIO\nINDEX 00 " +
+             msf(iso_sectors) + "\nINDEX 01 " + msf(iso_sectors + 150) + "\n";
+         return file("d.cue", bytes(s.begin(), s.end()));
+       }},
+      {"cue: one FILE, AUDIO first, sectors counted from the track",
+       [&] {
+         file("mixed.bin", cat(raw_audio(300), raw_from_cooked(iso, 1)));
+         std::string s =
+             "FILE \"mixed.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+             "TRACK 02 MODE1/2352\nINDEX 01 00:04:00\n";
+         return file("e.cue", bytes(s.begin(), s.end()));
+       }},
+      {"cue: one FILE, AUDIO first, sectors counted from the disc",
+       [&] {
+         file("mixed2.bin", cat(raw_audio(300), raw_from_cooked(from_disc_start, 1, 300)));
+         std::string s =
+             "FILE \"mixed2.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+             "TRACK 02 MODE1/2352\nINDEX 01 00:04:00\n";
+         return file("f.cue", bytes(s.begin(), s.end()));
+       }},
+      {"cue: MODE1/2048 over an .iso in a folder written with a backslash",
+       [&] {
+         file("CD/voices.iso", iso);
+         std::string s = "FILE \"CD\\voices.iso\" BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n";
+         return file("g.cue", bytes(s.begin(), s.end()));
+       }},
+      {"cue: a slash and a name in another ASCII case",
+       [&] {
+         file("CD/voices.iso", iso);
+         std::string s = "FILE \"cd/VOICES.ISO\" BINARY\nTRACK 01 MODE1/2048\n";
+         return file("h.cue", bytes(s.begin(), s.end()));
+       }},
+  };
+
+  temp_dir ref_out;
+  run_result ref = run_on_image(fixture.path, ref_out.path);
+  ASSERT_EQ(ref.status, 0);
+  const std::vector<std::string> want = blocks(ref.out, path_in_image(fixture.path, ""));
+  ASSERT_EQ(want.size(), 4u) << ref.out;
+  // The message of the damaged file names it by the drive root.
+  EXPECT_EQ(want[2], "done > INTER03_01.WAV\n" + E + sjis("このファイルは非対応です。> ") +
+                         "<root>INTER03.SND\nFailure > INTER03\n\n");
+  const std::string wavs = list_dir(ref_out.path);
+  ASSERT_EQ(wavs,
+            "INTER01_01.WAV INTER01_02.WAV INTER02_01.WAV INTER03_01.WAV LAST_01.WAV LAST_02.WAV "
+            "LAST_03.WAV");
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::string path = r.make();
+    temp_dir out;
+    run_result res = run_on_image(path, out.path);
+    EXPECT_EQ(res.status, 0);
+    EXPECT_EQ(blocks(res.out, path_in_image(path, "")), want);
+    ASSERT_EQ(list_dir(out.path), wavs);
+    for (const auto& e : fs::directory_iterator(out.path)) {
+      std::string name = e.path().filename().string();
+      EXPECT_EQ(read_bytes(out.file(name)), read_bytes(ref_out.file(name))) << name;
+    }
+  }
+}
+
+// A small disc from our own writer, whose layout the damaged rows patch.
+struct small_disc {
+  std::vector<int16_t> inter = tone(10, 1), last = tone(3000, 2);
+  std::vector<iso_file> files() const {
+    iso_file a, b;
+    a.name = "INTER01.SND";
+    a.data = snd_file({inter});
+    b.name = "LAST.SND";
+    b.data = snd_file({last});
+    return {a, b};
+  }
+};
+
+const std::string k_inter_ok = "done > INTER01_01.WAV\nSuccess > INTER01\n\n";
+const std::string k_last_ok = "done > LAST_01.WAV\nSuccess > LAST\n\n";
+
+TEST(DiscImages, DamagedAndOddImages) {
+  const small_disc d;
+  const size_t pvd = 16 * 2048;
+  auto with = [&](const std::function<void(std::vector<iso_file>&)>& change, bool joliet) {
+    std::vector<iso_file> f = d.files();
+    change(f);
+    return iso_image(f, joliet);
+  };
+  auto plain = [&](bool joliet) { return with([](std::vector<iso_file>&) {}, joliet); };
+  struct row {
+    const char* what;
+    std::function<std::string(const std::string& dir)> make;  // gives the path to map
+    std::string out;                                          // after the dialogue
+    int status;
+  };
+  auto put = [](const std::string& path, const bytes& b) {
+    EXPECT_TRUE(write_bytes(path, b));
+    return path;
+  };
+  auto put_text = [&](const std::string& path, const std::string& s) {
+    return put(path, bytes(s.begin(), s.end()));
+  };
+  const std::string nothing = k_missing;
+  const std::string unreadable = k_read_failed + "Failure > INTER01.SND\n\n";
+  const row rows[] = {
+      {"not a disc image",
+       [&](const std::string& t) { return put_text(t + "/x.iso", std::string(40000, 'x')); },
+       nothing, 255},
+      {"an empty file", [&](const std::string& t) { return put(t + "/x.bin", {}); }, nothing, 255},
+      {"a cue sheet whose data file is missing",
+       [&](const std::string& t) {
+         return put_text(t + "/x.cue", "FILE \"gone.bin\" BINARY\nTRACK 01 MODE1/2352\n");
+       },
+       nothing, 255},
+      {"a cue sheet naming itself",
+       [&](const std::string& t) {
+         return put_text(t + "/self.cue", "FILE \"self.cue\" BINARY\nTRACK 01 MODE1/2048\n");
+       },
+       nothing, 255},
+      {"a cue sheet naming a folder",
+       [&](const std::string& t) {
+         fs::create_directory(t + "/CD");
+         return put_text(t + "/x.cue", "FILE \"CD\" BINARY\nTRACK 01 MODE1/2048\n");
+       },
+       nothing, 255},
+      {"a cue sheet without a data track",
+       [&](const std::string& t) {
+         put(t + "/a.bin", raw_audio(20));
+         return put_text(t + "/x.cue", "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
+       },
+       nothing, 255},
+      {"a cue sheet of more than a megabyte",
+       [&](const std::string& t) {
+         put(t + "/v.iso", plain(false).image);
+         return put_text(t + "/x.cue", "REM " + std::string(1 << 20, 'x') +
+                                           "\nFILE v.iso BINARY\nTRACK 01 MODE1/2048\n");
+       },
+       nothing, 255},
+      {"no primary volume descriptor",
+       [&](const std::string& t) {
+         bytes b = plain(false).image;
+         b[pvd] = 3;
+         return put(t + "/v.iso", b);
+       },
+       nothing, 255},
+      {"the root directory outside the image",
+       [&](const std::string& t) {
+         bytes b = plain(false).image;
+         iso_put_both32(b, pvd + 156 + 2, 0x00FFFFFF);
+         return put(t + "/v.iso", b);
+       },
+       nothing, 255},
+      {"a cue line of a megabyte",
+       [&](const std::string& t) {
+         put(t + "/v.iso", plain(false).image);
+         return put_text(t + "/x.cue", "REM " + std::string(1000000, 'x') +
+                                           "\nFILE v.iso BINARY\nTRACK 01 MODE1/2048\n");
+       },
+       k_inter_ok + k_last_ok, 0},
+      {"an extent past the image's end",
+       [&](const std::string& t) {
+         iso_layout l = plain(false);
+         iso_put_both32(l.image, l.record_at[0] + 2, static_cast<uint32_t>(l.image.size() / 2048));
+         return put(t + "/v.iso", l.image);
+       },
+       unreadable + k_last_ok, 0},
+      {"a Form 2 sector in a file",
+       [&](const std::string& t) {
+         iso_layout l = plain(false);
+         bytes raw = raw_from_cooked(l.image, 2);
+         raw_make_form2(raw, l.data_lba[0]);
+         return put(t + "/v.bin", raw);
+       },
+       unreadable + k_last_ok, 0},
+      {"a raw sector without its sync pattern",
+       [&](const std::string& t) {
+         iso_layout l = plain(false);
+         bytes raw = raw_from_cooked(l.image, 1);
+         raw[l.data_lba[0] * 2352 + 5] = 0;
+         return put(t + "/v.bin", raw);
+       },
+       unreadable + k_last_ok, 0},
+      {"zero padding before a record",
+       [&](const std::string& t) {
+         return put(t + "/v.iso",
+                    with([](std::vector<iso_file>& f) { f[1].new_sector = true; }, true).image);
+       },
+       k_inter_ok + k_last_ok, 0},
+      {"a record that crosses its sector is skipped with the sector's rest",
+       [&](const std::string& t) {
+         // Fillers push INTER01's record to the end of the first sector.
+         iso_layout l = with(
+             [](std::vector<iso_file>& f) {
+               std::vector<iso_file> all;
+               for (int i = 0; i < 46; ++i) {
+                 iso_file x;
+                 x.name = std::string("F") + static_cast<char>('A' + i / 26) +
+                          static_cast<char>('A' + i % 26) + ".TXT";
+                 x.data = bytes(1, 'x');
+                 all.push_back(x);
+               }
+               all.insert(all.end(), f.begin(), f.end());
+               f = all;
+             },
+             false);
+         size_t at = l.record_at[46];
+         size_t room = 2048 - at % 2048;
+         EXPECT_LT(room, 200u);
+         EXPECT_EQ(l.record_at[47] % 2048, 0u);  // LAST starts the next sector
+         l.image[at] = static_cast<uint8_t>(room + 2);
+         return put(t + "/v.iso", l.image);
+       },
+       k_last_ok, 0},
+      {"a record that crosses the directory's end",
+       [&](const std::string& t) {
+         iso_layout l = plain(false);
+         uint32_t cut = static_cast<uint32_t>(l.record_at[1] - size_t{l.root_lba} * 2048 + 20);
+         iso_put_both32(l.image, pvd + 156 + 10, cut);
+         return put(t + "/v.iso", l.image);
+       },
+       k_inter_ok, 0},
+      {"a root directory that claims 4 GB",
+       [&](const std::string& t) {
+         iso_layout l = plain(false);
+         iso_put_both32(l.image, pvd + 156 + 10, 0xFFFFF800);
+         return put(t + "/v.iso", l.image);
+       },
+       k_inter_ok + k_last_ok, 0},
+      {"a Joliet root outside the image: the primary names",
+       [&](const std::string& t) {
+         iso_layout l = plain(true);
+         iso_put_both32(l.image, pvd + 2048 + 156 + 2, 0x00FFFFFF);
+         return put(t + "/v.iso", l.image);
+       },
+       k_inter_ok + k_last_ok, 0},
+      {"a hidden file, a directory and a file of two extents",
+       [&](const std::string& t) {
+         iso_layout l = with(
+             [](std::vector<iso_file>& f) {
+               f[0].flags = 0x01;
+               iso_file dir;
+               dir.name = "INTER05.SND";
+               dir.flags = 0x02;
+               f.insert(f.begin() + 1, dir);
+               f[2].extents = {4096, static_cast<uint32_t>(f[2].data.size() - 4096)};
+             },
+             true);
+         return put(t + "/v.iso", l.image);
+       },
+       k_inter_ok + E + sjis("メモリが確保できません。") + "in dec_vos\nFailure > INTER05.SND\n\n" +
+           k_last_ok,
+       0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    temp_dir t, out;
+    std::string path = r.make(t.path);
+    run_result res = run_on_image(path, out.path);
+    EXPECT_EQ(res.out, dialogue_head() + r.out);
+    EXPECT_EQ(res.status, r.status);
+    if (r.out.find(k_last_ok) != std::string::npos) {
+      EXPECT_EQ(read_bytes(out.file("LAST_01.WAV")), expected_wav(d.last, 33000));
+    }
+    if (r.out.find(k_inter_ok) != std::string::npos) {
+      EXPECT_EQ(read_bytes(out.file("INTER01_01.WAV")), expected_wav(d.inter, 11000));
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,126 @@
+// The disc image reader in process: cue sheets as text, names as a lettered
+// host shows them, and an image cut short at every length.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "disc/cue_sheet.h"
+#include "disc/disc_image.h"
+#include "tests/test_support.h"
+#include "tools/iso_writer.h"
+#include "tools/raw_sectors.h"
+
+namespace {
+
+TEST(CueSheet, FormsRipToolsWrite) {
+  struct row {
+    const char* what;
+    std::string text;
+    int result;
+    std::string file;
+    uint32_t sector_size;
+    uint64_t start;
+    size_t files_before;
+  };
+  const row rows[] = {
+      {"quoted, blanks and parentheses", "FILE \"A b (Track 1).bin\" BINARY\nTRACK 01 MODE1/2352\n",
+       0, "A b (Track 1).bin", 2352, 0, 0},
+      {"bare name with its type", "FILE my disc.bin BINARY\nTRACK 01 MODE2/2352\n", 0,
+       "my disc.bin", 2352, 0, 0},
+      {"bare name without a type", "FILE disc.iso\nTRACK 01 MODE1/2048\n", 0, "disc.iso", 2048, 0,
+       0},
+      {"tabs, CR line ends, lower case",
+       "\tfile\t\"x.bin\"\tbinary\rtrack 1 mode1/2352\rindex 1 00:02:00\r", 0, "x.bin", 2352, 150,
+       0},
+      {"audio first in files of their own",
+       "FILE \"t1.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\nFILE \"t2.bin\" BINARY\n"
+       "TRACK 02 MODE1/2352\nINDEX 00 00:00:00\nINDEX 01 01:00:01\nTRACK 03 AUDIO\n"
+       "INDEX 01 09:00:00\n",
+       0, "t2.bin", 2352, 4501, 1},
+      {"no closing quote", "FILE \"x.bin BINARY\nTRACK 01 MODE1/2352\n", -1, "", 0, 0, 0},
+      {"a track before any file", "TRACK 01 MODE1/2352\nFILE x.bin BINARY\n", -1, "", 0, 0, 0},
+      {"audio alone", "FILE x.bin BINARY\nTRACK 01 AUDIO\n", -1, "", 0, 0, 0},
+      {"a mode not read here", "FILE x.bin BINARY\nTRACK 01 MODE2/2336\n", -1, "", 0, 0, 0},
+      {"a malformed index keeps 0", "FILE x.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 1:2\n", 0,
+       "x.bin", 2352, 0, 0},
+      {"binary bytes", std::string("FILE x.bin BINARY\n\0TRACK 01 MODE1/2352\n", 38), -1, "", 0, 0,
+       0},
+      {"empty", "", -1, "", 0, 0, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    cue_data_track t;
+    ASSERT_EQ(cue_parse(r.text.data(), r.text.size(), &t), r.result);
+    if (r.result != 0) continue;
+    EXPECT_EQ(t.file, r.file);
+    EXPECT_EQ(t.sector_size, r.sector_size);
+    EXPECT_EQ(t.start, r.start);
+    EXPECT_EQ(t.files_before.size(), r.files_before);
+  }
+}
+
+std::vector<std::string> names_of(const bytes& image) {
+  temp_dir t;
+  write_bytes(t.file("v.iso"), image);
+  disc_image* d = nullptr;
+  std::vector<std::string> names;
+  if (disc_open(t.file("v.iso").c_str(), &d) != 0) return {"(no image)"};
+  for (size_t i = 0; i < disc_count(d); ++i) names.push_back(disc_entry_name(d, i));
+  disc_close(d);
+  return names;
+}
+
+TEST(DiscNames, VersionAndLoneTrailingDotGoJolietNamesAreConverted) {
+  iso_file a, b, c;
+  a.name = "README.";
+  a.data = bytes(10, 1);
+  b.name = "INTER01.SND";
+  b.data = bytes(10, 2);
+  b.joliet_name = "Inter \xC3\xA9t\xC3\xA9.snd";  // "Inter été.snd"
+  c.name = "A.B.C";
+  c.data = bytes(10, 3);
+  iso_file slash = c;
+  slash.name = "INTER/X.SND";  // left out: it would name a path
+  EXPECT_EQ(names_of(iso_image({a, b, slash, c}, false).image),
+            (std::vector<std::string>{"README", "INTER01.SND", "A.B.C"}));
+#ifndef _WIN32
+  // Windows gives them in its ANSI code page, as its own search would.
+  EXPECT_EQ(names_of(iso_image({a, b, c}, true).image),
+            (std::vector<std::string>{"README", "Inter \xC3\xA9t\xC3\xA9.snd", "A.B.C"}));
+#endif
+}
+
+TEST(DiscImage, CutShortAtEveryLengthNothingBreaks) {
+  iso_file a, b;
+  a.name = "INTER01.SND";
+  a.data = bytes(5000, 0x21);
+  b.name = "LAST.SND";
+  b.data = bytes(9000, 0x42);
+  b.extents = {4096, 4904};
+  const bytes raw = raw_from_cooked(iso_image({a, b}, true).image, 2);
+  temp_dir t;
+  const std::string path = t.file("v.bin");
+  for (size_t len = raw.size();; len = len > 997 ? len - 997 : 0) {
+    SCOPED_TRACE(len);
+    ASSERT_TRUE(write_bytes(path, bytes(raw.begin(), raw.begin() + len)));
+    disc_image* d = nullptr;
+    if (disc_open(path.c_str(), &d) == 0) {
+      for (size_t i = 0; i < disc_count(d); ++i) {
+        bytes got(disc_entry_size(d, i));
+        int32_t r = disc_load(d, i, got.data(), got.size());
+        const bytes& want = std::strcmp(disc_entry_name(d, i), "LAST.SND") == 0 ? b.data : a.data;
+        if (r == 0) {
+          EXPECT_EQ(got, want);
+        }
+        if (len == raw.size()) {
+          EXPECT_EQ(r, 0);
+        }
+        EXPECT_TRUE(r == 0 || r == -601);
+      }
+      disc_close(d);
+    }
+    if (len == 0) break;
+  }
+}
+
+}  // namespace
