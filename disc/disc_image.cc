@@ -36,6 +36,7 @@ struct disc_image {
   img_file* file = nullptr;
   disc_track track;
   std::vector<entry> entries;
+  bool listing_cut = false;  // the root could not be read to its end
 };
 
 namespace {
@@ -150,20 +151,28 @@ void list(disc_image* d, const uint8_t* dir, size_t len, bool joliet) {
 }
 
 // Reads the root directory's sectors, up to the cap and as far as they can be
-// read. False when not even its first sector can.
+// read. False when not even its first sector can. A directory that stops
+// short of what it claims (a sector that cannot be read, or more than the cap)
+// is listed as far as it was read and marked cut: its other entries are never
+// seen, and the run must say so.
 bool read_root(disc_image* d, const iso_extent& root, bool joliet) {
   uint64_t want = root.size < k_dir_cap ? root.size : k_dir_cap;
   uint64_t sectors = want / k_user_size + (want % k_user_size != 0);
   if (sectors == 0) return false;
   std::vector<uint8_t> dir;
   uint8_t sec[k_user_size];
+  bool cut = root.size > k_dir_cap;
   for (uint64_t s = 0; s < sectors; ++s) {
-    if (!read_sector(d, uint64_t{root.lba} + s, sec)) break;
+    if (!read_sector(d, uint64_t{root.lba} + s, sec)) {
+      cut = true;
+      break;
+    }
     dir.insert(dir.end(), sec, sec + k_user_size);
   }
   if (dir.empty()) return false;
   size_t len = dir.size() < want ? dir.size() : static_cast<size_t>(want);
   list(d, dir.data(), len, joliet);
+  d->listing_cut = cut;
   return true;
 }
 
@@ -238,6 +247,8 @@ size_t disc_count(const disc_image* d) { return d->entries.size(); }
 const char* disc_entry_name(const disc_image* d, size_t i) { return d->entries[i].name.c_str(); }
 
 uint64_t disc_entry_size(const disc_image* d, size_t i) { return d->entries[i].size; }
+
+bool disc_listing_cut(const disc_image* d) { return d->listing_cut; }
 
 int32_t disc_load(disc_image* d, size_t i, uint8_t* out, uint64_t size) {
   const entry& e = d->entries[i];

@@ -25,6 +25,11 @@ size_t disc_count(const disc_image* image);
 const char* disc_entry_name(const disc_image* image, size_t i);
 uint64_t disc_entry_size(const disc_image* image, size_t i);
 
+// True when the root directory could not be read to its end (a sector that
+// cannot be read, or a directory larger than any disc holds): the entries
+// above are those before the break.
+bool disc_listing_cut(const disc_image* image);
+
 // Reads the bytes of entry i, exactly those of its extent(s) in order, into
 // out, which holds size bytes (the entry's size). Returns 0; -601 when an
 // extent runs past the end of the image or a sector holds no 2048 user bytes.

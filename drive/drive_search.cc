@@ -27,7 +27,8 @@ bool matches_snd(const char* name) {
   return n >= 4 && ascii_equal(name + n - 4, ".SND");
 }
 
-// The next matching image entry from index from: 0 with it, 1 at the end.
+// The next matching image entry from index from: 0 with it, 1 at the end, -1
+// at the end of a root directory that broke off.
 int deliver(drv_search* s, size_t from, drv_entry* out) {
   for (size_t i = from; i < disc_count(s->image); ++i) {
     const char* name = disc_entry_name(s->image, i);
@@ -38,7 +39,7 @@ int deliver(drv_search* s, size_t from, drv_entry* out) {
     s->at = i;
     return 0;
   }
-  return 1;
+  return disc_listing_cut(s->image) ? -1 : 1;
 }
 
 }  // namespace

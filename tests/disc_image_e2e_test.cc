@@ -353,13 +353,13 @@ TEST(DiscImages, DamagedAndOddImages) {
          return put(t + "/v.iso", l.image);
        },
        k_inter_ok, 0},
-      {"a root directory that claims 4 GB",
+      {"a root directory that claims 4 GB: its sectors past the image cannot be read",
        [&](const std::string& t) {
          iso_layout l = plain(false);
          iso_put_both32(l.image, pvd + 156 + 10, 0xFFFFF800);
          return put(t + "/v.iso", l.image);
        },
-       k_inter_ok + k_last_ok, 0},
+       k_inter_ok + k_last_ok + "@LISTING_FAILED@", 255},
       {"a Joliet root outside the image: the primary names",
        [&](const std::string& t) {
          iso_layout l = plain(true);
@@ -390,7 +390,16 @@ TEST(DiscImages, DamagedAndOddImages) {
     temp_dir t, out;
     std::string path = r.make(t.path);
     run_result res = run_on_image(path, out.path);
-    EXPECT_EQ(res.out, dialogue_head() + r.out);
+    // A listing that breaks off names the image it was reading.
+    std::string want = r.out;
+    std::string listed = path_in_image(path, "");
+    listed.pop_back();  // the image itself, not its root
+    const std::string mark = "@LISTING_FAILED@";
+    if (size_t at = want.find(mark); at != std::string::npos) {
+      want.replace(at, mark.size(),
+                   E + sjis("ファイルの読み込みに失敗しました。") + "in " + listed + "\n");
+    }
+    EXPECT_EQ(res.out, dialogue_head() + want);
     EXPECT_EQ(res.status, r.status);
     if (r.out.find(k_last_ok) != std::string::npos) {
       EXPECT_EQ(read_bytes(out.file("LAST_01.WAV")), expected_wav(d.last, 33000));
