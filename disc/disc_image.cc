@@ -34,6 +34,7 @@ struct entry {
 
 struct disc_image {
   img_file* file = nullptr;
+  std::string file_path;  // the data file: the image itself, or the one a sheet names
   disc_track track;
   std::vector<entry> entries;
   bool listing_cut = false;  // the root could not be read to its end
@@ -64,7 +65,7 @@ bool layout_by_content(img_file* f, disc_track* t) {
 
 // Opens the data file that a cue sheet at path names, with its track.
 img_file* open_from_sheet(img_file* sheet, const std::string& path, disc_track* t,
-                          uint64_t* first_candidate) {
+                          uint64_t* first_candidate, std::string* data_path) {
   uint64_t size = img_size(sheet);
   if (size == 0 || size > k_sheet_cap) return nullptr;
   std::string text(static_cast<size_t>(size), '\0');
@@ -73,7 +74,8 @@ img_file* open_from_sheet(img_file* sheet, const std::string& path, disc_track* 
   if (cue_parse(text.data(), text.size(), &track) != 0) return nullptr;
 
   std::string folder = img_folder_of(path);
-  img_file* data = img_open(img_sibling(folder, track.file).c_str());
+  *data_path = img_sibling(folder, track.file);
+  img_file* data = img_open(data_path->c_str());
   if (data == nullptr) return nullptr;
   // The track's place on the whole disc, should the file system count its
   // sectors from the disc's start: the sectors of the files before it (raw
@@ -223,8 +225,9 @@ int disc_open(const char* path, disc_image** out) {
   uint64_t first_candidate = 0;
   if (layout_by_content(f, &d->track)) {
     d->file = f;
+    d->file_path = path;
   } else {
-    d->file = open_from_sheet(f, path, &d->track, &first_candidate);
+    d->file = open_from_sheet(f, path, &d->track, &first_candidate, &d->file_path);
     img_close(f);
     if (d->file == nullptr) return -1;
   }
@@ -249,6 +252,16 @@ const char* disc_entry_name(const disc_image* d, size_t i) { return d->entries[i
 uint64_t disc_entry_size(const disc_image* d, size_t i) { return d->entries[i].size; }
 
 bool disc_listing_cut(const disc_image* d) { return d->listing_cut; }
+
+bool disc_entry_span(const disc_image* d, size_t i, const char** path, uint64_t* offset) {
+  const entry& e = d->entries[i];
+  if (d->track.sector_size != k_cooked_size || e.extents.size() != 1) return false;
+  // Only the extent's first sector is checked here; whoever maps the range
+  // finds out whether the file holds all of it.
+  if (sector_offset(d->track, e.extents[0].lba, img_size(d->file), offset) != 0) return false;
+  *path = d->file_path.c_str();
+  return true;
+}
 
 int32_t disc_load(disc_image* d, size_t i, uint8_t* out, uint64_t size) {
   const entry& e = d->entries[i];

@@ -30,6 +30,12 @@ uint64_t disc_entry_size(const disc_image* image, size_t i);
 // above are those before the break.
 bool disc_listing_cut(const disc_image* image);
 
+// True when entry i is one extent on a track of 2048-byte sectors, so that its
+// bytes are a plain byte range of the data file: then *path names that file
+// (valid while the image is open) and *offset is where the range begins. The
+// range may still run past the file's end.
+bool disc_entry_span(const disc_image* image, size_t i, const char** path, uint64_t* offset);
+
 // Reads the bytes of entry i, exactly those of its extent(s) in order, into
 // out, which holds size bytes (the entry's size). Returns 0; -601 when an
 // extent runs past the end of the image or a sector holds no 2048 user bytes.

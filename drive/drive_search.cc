@@ -93,6 +93,10 @@ void drv_cut_to_root(const drv_search* s, char* path, size_t cap) {
 
 bool drv_is_image(const drv_search* s) { return s->image != nullptr; }
 
+bool drv_entry_span(const drv_search* s, const char** path, uint64_t* offset) {
+  return s->image != nullptr && disc_entry_span(s->image, s->at, path, offset);
+}
+
 int32_t drv_load_entry(drv_search* s, uint8_t* out, uint64_t size) {
   if (s->image == nullptr) return -601;
   return disc_load(s->image, s->at, out, size);

@@ -45,6 +45,11 @@ void drv_cut_to_root(const drv_search* search, char* path, size_t cap);
 // drv_load_entry, not by their paths.
 bool drv_is_image(const drv_search* search);
 
+// True when the bytes of the entry the search delivered last from an image are
+// one byte range of a host file (a file of a cooked image): *path names that
+// file and *offset is where the range begins, so it can be mapped.
+bool drv_entry_span(const drv_search* search, const char** path, uint64_t* offset);
+
 // Reads the bytes of the entry the search delivered last from the image into
 // out (size bytes, as listed). Returns 0, or -601 when they cannot be read.
 int32_t drv_load_entry(drv_search* search, uint8_t* out, uint64_t size);
