@@ -30,8 +30,9 @@ struct run_options {
 };
 
 // Runs the built velmora-voice. On POSIX hosts the environment is the test's
-// own, less any drive mapping, with HOME and WINEPREFIX pointed at an empty
-// folder so that only the mappings in options.env apply. On Windows the
+// own, less any drive mapping and any locale, with HOME and WINEPREFIX pointed
+// at an empty folder so that only the mappings in options.env apply, and
+// LC_ALL=C unless options.env sets LANG or an LC_ variable. On Windows the
 // output's "\r\n" line ends are checked and folded to "\n" (a bare "\n"
 // shows as "<LF>"), and the exit status is taken modulo 256, as POSIX hosts
 // report it.
