@@ -116,3 +116,9 @@ run_result run_on_drive(const std::string& disc_dir, const std::string& out_dir,
 std::string path_on_drive(const std::string& disc_dir, const std::string& name) {
   return disc_dir + "/" + name;
 }
+
+bool make_symlink(const std::string& target, const std::string& link) {
+  return symlink(target.c_str(), link.c_str()) == 0;
+}
+
+bool read_only_is_enforced() { return geteuid() != 0; }

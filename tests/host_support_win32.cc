@@ -133,3 +133,15 @@ run_result run_on_drive(const std::string& disc_dir, const std::string& out_dir,
 std::string path_on_drive(const std::string& /*disc_dir*/, const std::string& name) {
   return std::string(1, test_drive_letter()) + ":\\" + name;
 }
+
+bool make_symlink(const std::string& target, const std::string& link) {
+  // Unprivileged creation needs developer mode on Windows. Wine 8 reports
+  // success and makes nothing, hence the look at what is there afterwards.
+  const DWORD flags = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  const std::string at = windows_path(link);
+  if (CreateSymbolicLinkA(at.c_str(), windows_path(target).c_str(), flags) == 0) return false;
+  DWORD a = GetFileAttributesA(at.c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+bool read_only_is_enforced() { return true; }

@@ -59,3 +59,10 @@ std::string path_on_drive(const std::string& disc_dir, const std::string& name);
 
 // Names of the files in a folder, sorted.
 std::string list_dir(const std::string& dir);
+
+// Makes link a symbolic link to target; false where the host cannot.
+bool make_symlink(const std::string& target, const std::string& link);
+
+// Whether a read-only file is refused to this process when it writes (POSIX:
+// not for root; Windows: the read-only attribute always counts).
+bool read_only_is_enforced();

@@ -38,10 +38,10 @@ TEST(WavCommit, ALinkUnderTheFinalNameIsReplacedNotWrittenThrough) {
   temp_dir d, elsewhere;
   const std::string notes = elsewhere.file("notes.txt");
   write_bytes(notes, {'k', 'e', 'e', 'p'});
-  std::error_code ec;
-  fs::create_symlink(notes, d.file("A.WAV"), ec);
-  fs::create_symlink(elsewhere.file("never"), d.file("B.WAV"), ec);  // dangling
-  if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+  if (!make_symlink(notes, d.file("A.WAV")) ||
+      !make_symlink(elsewhere.file("never"), d.file("B.WAV"))) {  // dangling
+    GTEST_SKIP() << "no symbolic links here";
+  }
   EXPECT_EQ(quiet_wav_out(d.file("A.WAV"), k_data), 0);
   EXPECT_EQ(quiet_wav_out(d.file("B.WAV"), k_data), 0);
   EXPECT_EQ(read_bytes(notes), bytes({'k', 'e', 'e', 'p'}));
@@ -87,11 +87,7 @@ TEST(WavCommit, AnEarlierFileThatMayNotBeReplacedStays) {
   const std::string name = d.file("R.WAV");
   write_bytes(name, {'o', 'l', 'd'});
   fs::permissions(name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  std::FILE* probe = std::fopen(name.c_str(), "ab");
-  if (probe != nullptr) {
-    std::fclose(probe);
-    GTEST_SKIP() << "read-only files are writable here (running as root)";
-  }
+  if (!read_only_is_enforced()) GTEST_SKIP() << "read-only files are writable here (root)";
   testing::internal::CaptureStdout();
   EXPECT_EQ(wav_out(name.c_str(), k_data.data(), 6, 11000, 16, 1), -602);
   std::fflush(stdout);
