@@ -1,8 +1,11 @@
 // Committing a WAV file whole: the one writer of output files.
 //
-// A WAV is written to a new temporary file in the folder of its final name,
-// ".<final name>.<process id>-<n>.tmp", created exclusively, then renamed onto
-// the final name once every byte is written and the file is closed. So a file
+// A WAV is written to a new file of its own in the folder of its final name
+// and put in place only once every byte is written: where the name is free
+// and the host allows it, a file without a name (nothing is left of it if the
+// process dies) that gets the final name at the end; otherwise a temporary
+// ".<final name>.<process id>-<n>.tmp", created exclusively, that is closed
+// and then put in place of the file of the final name at once. So a file
 // under a final name is always whole; a failure, or an interruption, removes
 // the temporary and leaves a file of the final name from before as it was;
 // a link under the final name is replaced, never written through. Only a hard

@@ -1,10 +1,12 @@
 // Files created new and moved into place: the host half of committing an
 // output file whole.
 //
-// A file is written under a temporary name created exclusively (an existing
-// entry of that name, a link included, is never opened, followed or reused),
-// then renamed onto its final name, which replaces a file or a link of that
-// name and never writes through it. While a temporary is armed, an
+// A file is written as a new file of its own: one without a name where the
+// host has them, given its final name once whole when that name is free;
+// otherwise one under a temporary name created exclusively (an existing entry
+// of that name, a link included, is never opened, followed or reused), then
+// put in place of the final name at once, which replaces a file or a link of
+// that name and never writes through it. While a temporary is armed, an
 // interruption (SIGINT, SIGTERM, SIGHUP on POSIX; the console's Ctrl-C, Break
 // and close events on Windows) removes it before the process ends as the
 // interruption would have ended it.
@@ -15,6 +17,16 @@
 
 // An open new file; -1 is none.
 using new_file = intptr_t;
+
+// Creates a new file in folder (empty: the current one) that has no name yet,
+// where the host has such files (Linux: O_TMPFILE): if the process dies,
+// nothing is left of it. Permissions as for new_file_create. -1 where the
+// host cannot; the caller then creates a named one.
+new_file new_file_create_unnamed(const char* folder);
+
+// Gives an unnamed file the name path; never replaces an entry of that name.
+// Returns 0, or -1 (*exists tells whether the name was taken).
+int new_file_link(new_file f, const char* path, bool* exists);
 
 // Creates path as a new, empty file for writing, with the permissions a newly
 // created file gets (on POSIX 0666 less the umask). Returns the file, or -1;
@@ -29,12 +41,14 @@ int new_file_write(new_file f, const uint8_t* head, size_t head_len, const uint8
 // Closes the file; 0, or -1 when the close reported a failure.
 int new_file_close(new_file f);
 
-// Whether a file may be put in place under path: no entry, a link, or a file
-// that is open to writing (a read-only file or a directory is refused).
-bool new_file_may_replace(const char* path);
+// What path names now: 0 nothing; 1 a file open to writing or a link (may be
+// replaced); -1 anything else (a read-only file, a folder: refused).
+int new_file_replaceable(const char* path);
 
-// Renames from onto to, replacing what to names. 0 or -1.
-int new_file_rename(const char* from, const char* to);
+// Puts the file named from in place of what to names, at once; a link under
+// to is replaced, never followed. Returns 0, or -1 with both names as they
+// were. (The file that was under to may be left under from on a hard kill.)
+int new_file_replace(const char* from, const char* to);
 
 void new_file_remove(const char* path);
 

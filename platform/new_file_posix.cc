@@ -1,11 +1,21 @@
-// New files on POSIX hosts: open with O_CREAT | O_EXCL | O_NOFOLLOW, rename,
-// and handlers of SIGINT, SIGTERM and SIGHUP that remove the armed temporary.
+// New files on POSIX hosts: on Linux an unnamed file (O_TMPFILE) linked under
+// its final name; else, and when that name is taken, a file opened with
+// O_CREAT | O_EXCL | O_NOFOLLOW and put in place with an exchange (Linux) or
+// a rename; and handlers of SIGINT, SIGTERM and SIGHUP that remove the armed
+// temporary.
+//
+// Why not always a temporary and a rename: each costs two more changes of the
+// folder per file, and on ext4 a rename onto an existing file also starts
+// writing the new file out at once. With a few thousand small clips that made
+// a run about twice as slow as writing the files in place.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
+
+#include <stdio.h>
 
 #include <cstdio>
 #include <cstring>
@@ -51,6 +61,28 @@ void install_handlers() {
 
 }  // namespace
 
+new_file new_file_create_unnamed(const char* folder) {
+#ifdef O_TMPFILE
+  // Linking it later goes through /proc; without /proc it could not be named.
+  static const bool proc = access("/proc/self/fd", X_OK) == 0;
+  if (!proc) return -1;
+  int fd = open(folder[0] != '\0' ? folder : ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  return fd < 0 ? -1 : fd;
+#else
+  (void)folder;
+  return -1;
+#endif
+}
+
+int new_file_link(new_file f, const char* path, bool* exists) {
+  *exists = false;
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", static_cast<int>(f));
+  if (linkat(AT_FDCWD, self, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0) return 0;
+  *exists = errno == EEXIST;
+  return -1;
+}
+
 new_file new_file_create(const char* path, bool* exists) {
   *exists = false;
   int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -90,15 +122,30 @@ int new_file_write(new_file f, const uint8_t* head, size_t head_len, const uint8
 
 int new_file_close(new_file f) { return close(static_cast<int>(f)) == 0 ? 0 : -1; }
 
-bool new_file_may_replace(const char* path) {
+int new_file_replaceable(const char* path) {
   struct stat st;
-  if (lstat(path, &st) != 0) return errno == ENOENT;
-  if (S_ISLNK(st.st_mode)) return true;
-  if (S_ISDIR(st.st_mode)) return false;
-  return access(path, W_OK) == 0;
+  if (lstat(path, &st) != 0) return errno == ENOENT ? 0 : -1;
+  if (S_ISLNK(st.st_mode)) return 1;
+  if (S_ISDIR(st.st_mode)) return -1;
+  return access(path, W_OK) == 0 ? 1 : -1;
 }
 
-int new_file_rename(const char* from, const char* to) { return rename(from, to) == 0 ? 0 : -1; }
+int new_file_replace(const char* from, const char* to) {
+#if defined(RENAME_EXCHANGE)
+  // An exchange, then the old file goes: the same outcome as a rename onto
+  // it, without the write-out that ext4 starts for such a rename.
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0) {
+    if (unlink(from) == 0) return 0;
+    // What was swapped out is no file (a folder put there meanwhile): put
+    // both back.
+    renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE);
+    return -1;
+  }
+  // Nothing to exchange with any more, or a file system without exchanges.
+  if (errno != ENOENT && errno != EINVAL && errno != ENOSYS) return -1;
+#endif
+  return rename(from, to) == 0 ? 0 : -1;
+}
 
 void new_file_remove(const char* path) { unlink(path); }
 

@@ -37,6 +37,14 @@ void set_up_once() { InitOnceExecuteOnce(&g_once, set_up, nullptr, nullptr); }
 
 }  // namespace
 
+// Windows has no files without a name that can be given one later.
+new_file new_file_create_unnamed(const char* /*folder*/) { return -1; }
+
+int new_file_link(new_file /*f*/, const char* /*path*/, bool* exists) {
+  *exists = false;
+  return -1;
+}
+
 new_file new_file_create(const char* path, bool* exists) {
   *exists = false;
   HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
@@ -72,17 +80,17 @@ int new_file_write(new_file f, const uint8_t* head, size_t head_len, const uint8
 
 int new_file_close(new_file f) { return CloseHandle(reinterpret_cast<HANDLE>(f)) != 0 ? 0 : -1; }
 
-bool new_file_may_replace(const char* path) {
+int new_file_replaceable(const char* path) {
   DWORD a = GetFileAttributesA(path);
   if (a == INVALID_FILE_ATTRIBUTES) {
     DWORD e = GetLastError();
-    return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND;
+    return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? 0 : -1;
   }
-  if (a & FILE_ATTRIBUTE_REPARSE_POINT) return true;
-  return (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0;
+  if (a & FILE_ATTRIBUTE_REPARSE_POINT) return 1;
+  return (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0 ? 1 : -1;
 }
 
-int new_file_rename(const char* from, const char* to) {
+int new_file_replace(const char* from, const char* to) {
   set_up_once();
   EnterCriticalSection(&g_lock);
   BOOL ok = MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING);

@@ -115,62 +115,95 @@ bool appears(const std::string& path) {
 struct interrupted_disc {
   temp_dir disc;
   std::vector<std::vector<int16_t>> voices = {ramp(1000, 1), ramp(48u << 20, 2), ramp(1000, 3)};
+  const bytes earlier = {'o', 'l', 'd'};
   interrupted_disc() { write_bytes(disc.file("INTER01.SND"), snd_file(voices)); }
 
-  // Every WAV in out is whole; no temporary is left, unless allowed.
-  void check(const std::string& out, bool temporary_allowed) {
+  std::string wav(size_t k) const { return "INTER01_0" + std::to_string(k + 1) + ".WAV"; }
+
+  // Starts the program into out, which holds earlier WAVs when replacing,
+  // and waits until it writes the large voice 2: its temporary when it
+  // replaces, the first WAV put in place otherwise.
+  pid_t start_and_wait(const std::string& out, bool replacing) {
+    if (replacing) {
+      for (size_t k = 0; k < voices.size(); ++k) write_bytes(out + "/" + wav(k), earlier);
+    }
+    pid_t pid = start(disc.path, out);
+    // Voice 1 took serial 0.
+    std::string sign = replacing ? ".INTER01_02.WAV." + std::to_string(pid) + "-1.tmp" : wav(0);
+    if (replacing || appears(out + "/" + sign)) {
+      // Only when it replaces does the folder show that voice 2 is under way.
+      EXPECT_TRUE(appears(out + "/" + sign)) << sign;
+    }
+    return pid;
+  }
+
+  // Every WAV in out is whole, or the earlier file; what else is there.
+  std::string check(const std::string& out) const {
+    std::string others;
     for (const auto& e : fs::directory_iterator(out)) {
       std::string name = e.path().filename().string();
       SCOPED_TRACE(name);
-      if (name[0] == '.') {
-        EXPECT_TRUE(temporary_allowed);
+      size_t k = voices.size();
+      for (size_t i = 0; i < voices.size(); ++i) {
+        if (name == wav(i)) k = i;
+      }
+      if (k == voices.size()) {
+        others += name + " ";
         continue;
       }
-      size_t k = static_cast<size_t>(name[9] - '1');
-      ASSERT_LT(k, voices.size());
-      EXPECT_EQ(fs::file_size(e.path()), 44 + 2 * voices[k].size());
-      if (voices[k].size() < 10000) {
-        EXPECT_EQ(read_bytes(e.path()), expected_wav(voices[k], 11000));
+      if (fs::file_size(e.path()) == earlier.size()) {
+        EXPECT_EQ(read_bytes(e.path()), earlier);
+      } else {
+        EXPECT_EQ(fs::file_size(e.path()), 44 + 2 * voices[k].size());
+        if (voices[k].size() < 10000) {
+          EXPECT_EQ(read_bytes(e.path()), expected_wav(voices[k], 11000));
+        }
       }
     }
+    return others;
   }
 };
 
 TEST(Commit, AnInterruptionWhileALargeVoiceIsWrittenLeavesOnlyWholeWavs) {
   interrupted_disc d;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(strsignal(sig));
-    temp_dir out;
-    pid_t pid = start(d.disc.path, out.path);
-    // Voice 2's temporary: the first voice took serial 0.
-    const std::string temp = out.file(".INTER01_02.WAV." + std::to_string(pid) + "-1.tmp");
-    EXPECT_TRUE(appears(temp));
-    kill(pid, sig);
-    int st = 0;
-    waitpid(pid, &st, 0);
-    // It ends as the signal ends it (unless it had finished first).
-    EXPECT_TRUE((WIFSIGNALED(st) && WTERMSIG(st) == sig) ||
-                (WIFEXITED(st) && WEXITSTATUS(st) == 0));
-    EXPECT_FALSE(fs::exists(temp));
-    d.check(out.path, false);
+  for (bool replacing : {false, true}) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(replacing ? "replacing" : "into an empty folder");
+      SCOPED_TRACE(strsignal(sig));
+      temp_dir out;
+      pid_t pid = d.start_and_wait(out.path, replacing);
+      kill(pid, sig);
+      int st = 0;
+      waitpid(pid, &st, 0);
+      // It ends as the signal ends it (unless it had finished first).
+      EXPECT_TRUE((WIFSIGNALED(st) && WTERMSIG(st) == sig) ||
+                  (WIFEXITED(st) && WEXITSTATUS(st) == 0));
+      EXPECT_EQ(d.check(out.path), "");  // no temporary
+    }
   }
 }
 
-TEST(Commit, ATemporaryLeftByAHardKillDoesNotStopTheNextRun) {
+TEST(Commit, WhatAHardKillLeavesDoesNotStopTheNextRun) {
   interrupted_disc d;
-  temp_dir out;
-  pid_t pid = start(d.disc.path, out.path);
-  const std::string temp = out.file(".INTER01_02.WAV." + std::to_string(pid) + "-1.tmp");
-  EXPECT_TRUE(appears(temp));
-  kill(pid, SIGKILL);
-  waitpid(pid, nullptr, 0);
-  d.check(out.path, true);  // what a hard kill leaves: at most that temporary
-  run_result r = run_on_drive(d.disc.path, out.path);
-  EXPECT_EQ(r.out, dialogue_head() +
-                       "done > INTER01_01.WAV\ndone > INTER01_02.WAV\ndone > INTER01_03.WAV\n"
-                       "Success > INTER01\n\n");
-  d.check(out.path, true);
-  EXPECT_EQ(fs::file_size(out.file("INTER01_02.WAV")), 44 + 2 * d.voices[1].size());
+  for (bool replacing : {false, true}) {
+    SCOPED_TRACE(replacing ? "replacing" : "into an empty folder");
+    temp_dir out;
+    pid_t pid = d.start_and_wait(out.path, replacing);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    // Into a free name nothing is left; replacing, at most the temporary.
+    std::string left = d.check(out.path);
+    const std::string temp = ".INTER01_02.WAV." + std::to_string(pid) + "-1.tmp ";
+    EXPECT_TRUE(left == "" || (replacing && left == temp)) << left;
+
+    run_result r = run_on_drive(d.disc.path, out.path);
+    EXPECT_EQ(r.out, dialogue_head() +
+                         "done > INTER01_01.WAV\ndone > INTER01_02.WAV\ndone > INTER01_03.WAV\n"
+                         "Success > INTER01\n\n");
+    EXPECT_EQ(d.check(out.path), left);
+    EXPECT_EQ(fs::file_size(out.file(d.wav(1))), 44 + 2 * d.voices[1].size());
+    EXPECT_EQ(fs::file_size(out.file(d.wav(2))), 44 + 2 * d.voices[2].size());
+  }
 }
 
 }  // namespace

@@ -56,6 +56,8 @@ TEST(WavCommit, ALinkUnderTheFinalNameIsReplacedNotWrittenThrough) {
 
 TEST(WavCommit, TakenTemporaryNamesArePassedBy) {
   temp_dir d, elsewhere;
+  // An earlier file, so that the WAV is written under a temporary name.
+  write_bytes(d.file("X.WAV"), {'e'});
   // The names this process tries first, planted as a hard kill would leave
   // them (and as links, where the host has them).
   std::vector<std::string> planted;
