@@ -38,20 +38,19 @@ TEST(WavCommit, ALinkUnderTheFinalNameIsReplacedNotWrittenThrough) {
   temp_dir d, elsewhere;
   const std::string notes = elsewhere.file("notes.txt");
   write_bytes(notes, {'k', 'e', 'e', 'p'});
-  if (!make_symlink(notes, d.file("A.WAV")) ||
-      !make_symlink(elsewhere.file("never"), d.file("B.WAV"))) {  // dangling
-    GTEST_SKIP() << "no symbolic links here";
-  }
-  EXPECT_EQ(quiet_wav_out(d.file("A.WAV"), k_data), 0);
-  EXPECT_EQ(quiet_wav_out(d.file("B.WAV"), k_data), 0);
+  if (!make_symlink(notes, d.file("A.WAV"))) GTEST_SKIP() << "no symbolic links here";
+  std::vector<const char*> names = {"A.WAV"};
+  // A link to nothing, where the host makes one (Wine does not).
+  if (make_symlink(elsewhere.file("never"), d.file("B.WAV"))) names.push_back("B.WAV");
+  for (const char* name : names) EXPECT_EQ(quiet_wav_out(d.file(name), k_data), 0);
   EXPECT_EQ(read_bytes(notes), bytes({'k', 'e', 'e', 'p'}));
   EXPECT_FALSE(fs::exists(elsewhere.file("never")));
-  for (const char* name : {"A.WAV", "B.WAV"}) {
+  for (const char* name : names) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(fs::is_symlink(d.file(name)));
     EXPECT_EQ(read_bytes(d.file(name)), wav_of(k_data, 11000));
   }
-  EXPECT_EQ(list_dir(d.path), "A.WAV B.WAV");
+  EXPECT_EQ(list_dir(d.path), names.size() == 2 ? "A.WAV B.WAV" : "A.WAV");
 }
 
 TEST(WavCommit, TakenTemporaryNamesArePassedBy) {
