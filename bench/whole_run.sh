@@ -1,22 +1,34 @@
 #!/usr/bin/env bash
-# Whole-run benchmark: velmora-voice on a CD-sized synthetic disc, beside cp of
-# the same .SND files (the floor for reading and writing those bytes) and
-# beside sox converting the same voices, one process per voice (what a user
-# would otherwise script). Runs alternate; the median of each is quoted.
+# Whole-run benchmark: velmora-voice on synthetic discs, beside cp of the same
+# .SND files (the floor for reading and writing those bytes) and beside sox
+# converting the same voices, one process per voice (what a user would
+# otherwise script). Runs alternate (the program, cp, sox, then again), each
+# into a new folder that is removed afterwards; the median of each is quoted.
 # Figures only: nothing is asserted.
 #
-#   bench/whole_run.sh [--tiny] [--runs N] [BUILD_DIR]
+#   bench/whole_run.sh [--tiny] [--runs N] [--only spread|filled|clips] [BUILD_DIR]
 #
-# --tiny makes a disc of a few MiB, for CI to keep the script working.
+# The discs:
+#   spread  18 files of 5 to 60 MiB, each record at 3/4 of its file, so the
+#           voices are a quarter of what cp copies;
+#   filled  9 INTER files of 60 MiB whose 4 voices fill them after the record,
+#           and a LAST.SND whose record and one voice sit behind 60 MiB of
+#           other data (601 MiB in all): the voices are nearly all of it;
+#   clips   100 files of 256 voices of 2 KiB (25,600 clips): the cost per WAV,
+#           into an empty folder and replacing the WAVs of the run before
+#           (sox is left out: 25,600 processes measure process start-up).
+# --tiny makes each disc a few MiB, for CI to keep the script working.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build="$here/../build"
 runs=5
-files=18 min=$((5 << 20)) max=$((60 << 20))
+tiny=0
+only=""
 while [ $# -gt 0 ]; do
   case "$1" in
-    --tiny) files=3 min=$((1 << 20)) max=$((3 << 20)) runs=3 ;;
+    --tiny) tiny=1 runs=3 ;;
     --runs) runs=$2; shift ;;
+    --only) only=$2; shift ;;
     *) build=$1 ;;
   esac
   shift
@@ -28,18 +40,12 @@ done
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/disc"
-"$build/make-sample-disc" "$work/disc" --files "$files" --min-size "$min" --max-size "$max" \
-  --record-at 0.75 --voices 4 --manifest "$work/voices.tsv"
-total=$(du -cb "$work"/disc/*.SND | tail -n 1 | cut -f1)
-largest=$(ls -S "$work"/disc/*.SND | head -n 1)
-largest_bytes=$(stat -c %s "$largest")
-voices=$(wc -l < "$work/voices.tsv")
-echo "disc: $files voice files, $((total >> 20)) MiB in all, largest $(((largest_bytes + 524288) >> 20)) MiB," \
-     "$voices voices; record at 3/4 of each file; $runs runs each"
+MiB=$((1 << 20))
 
 now() { date +%s.%N; }
 fresh() { rm -rf "$work/out"; mkdir "$work/out"; sync; }
+median() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
+ratio() { echo "$1 / $2" | bc -l; }
 
 # The program on the disc as drive D; any arguments are a command to run it under.
 run_velmora() {
@@ -54,36 +60,107 @@ run_sox() {
       trim "$((off / 2))s" "$((len / 2))s"
   done < "$work/voices.tsv"
 }
+timed() { local a b; a=$(now); "$@"; b=$(now); echo "$b - $a" | bc -l; }
 
 have_sox=0
 command -v sox >/dev/null && have_sox=1
-declare -a t_vv t_cp t_sox
-for ((i = 0; i < runs; i++)); do
-  fresh; a=$(now); run_velmora; b=$(now); t_vv+=("$(echo "$b - $a" | bc -l)")
-  fresh; a=$(now); run_cp; b=$(now); t_cp+=("$(echo "$b - $a" | bc -l)")
-  if [ $have_sox = 1 ]; then
-    fresh; a=$(now); run_sox; b=$(now); t_sox+=("$(echo "$b - $a" | bc -l)")
-  fi
-done
 
-median() { printf '%s\n' "$@" | sort -g | awk '{v[NR]=$1} END {print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
-m_vv=$(median "${t_vv[@]}")
-m_cp=$(median "${t_cp[@]}")
-printf 'velmora-voice  median %8.3f s\n' "$m_vv"
-printf 'cp             median %8.3f s   velmora-voice / cp  = %.2f\n' "$m_cp" "$(echo "$m_vv / $m_cp" | bc -l)"
-if [ $have_sox = 1 ]; then
-  m_sox=$(median "${t_sox[@]}")
-  printf 'sox per voice  median %8.3f s   velmora-voice / sox = %.2f\n' "$m_sox" "$(echo "$m_vv / $m_sox" | bc -l)"
-else
-  echo "sox            not installed: no comparison"
+make_disc() {
+  rm -rf "$work/disc"
+  mkdir -p "$work/disc"
+  "$build/make-sample-disc" "$work/disc" --manifest "$work/voices.tsv" "$@"
+  total=$(du -cb "$work"/disc/*.SND | tail -n 1 | cut -f1)
+  largest=$(ls -S "$work"/disc/*.SND | head -n 1)
+  largest_bytes=$(stat -c %s "$largest")
+  voices=$(wc -l < "$work/voices.tsv")
+  files=$(ls "$work"/disc/*.SND | wc -l)
+}
+
+describe() {
+  echo
+  echo "== $1: $files .SND files, $(((total + MiB / 2) / MiB)) MiB in all," \
+       "largest $(((largest_bytes + MiB / 2) / MiB)) MiB, $voices voices; $runs rounds"
+}
+
+peak_memory() {
+  fresh
+  if [ -x /usr/bin/time ]; then
+    run_velmora /usr/bin/time -f %M -o "$work/rss"
+    rss=$(tail -n 1 "$work/rss")
+    printf 'peak memory of velmora-voice %.1f MiB; largest input file %.1f MiB\n' \
+      "$(echo "$rss / 1024" | bc -l)" "$(echo "$largest_bytes / $MiB" | bc -l)"
+  else
+    echo "GNU time not installed: no memory figure"
+  fi
+}
+
+# The program, cp and sox in alternating rounds.
+bench_against_cp_and_sox() {
+  local -a t_vv=() t_cp=() t_sox=()
+  for ((i = 0; i < runs; i++)); do
+    fresh; t_vv+=("$(timed run_velmora)")
+    fresh; t_cp+=("$(timed run_cp)")
+    if [ $have_sox = 1 ]; then fresh; t_sox+=("$(timed run_sox)"); fi
+  done
+  local m_vv m_cp m_sox
+  m_vv=$(median "${t_vv[@]}")
+  m_cp=$(median "${t_cp[@]}")
+  printf 'velmora-voice  median %8.3f s\n' "$m_vv"
+  printf 'cp             median %8.3f s   velmora-voice / cp  = %.2f\n' "$m_cp" "$(ratio "$m_vv" "$m_cp")"
+  if [ $have_sox = 1 ]; then
+    m_sox=$(median "${t_sox[@]}")
+    printf 'sox per voice  median %8.3f s   velmora-voice / sox = %.2f\n' "$m_sox" "$(ratio "$m_vv" "$m_sox")"
+  else
+    echo "sox            not installed: no comparison"
+  fi
+  peak_memory
+}
+
+# The program into an empty folder, the program replacing its own WAVs, cp.
+bench_clips() {
+  local -a t_new=() t_again=() t_cp=()
+  for ((i = 0; i < runs; i++)); do
+    fresh; t_new+=("$(timed run_velmora)")
+    t_again+=("$(timed run_velmora)")
+    fresh; t_cp+=("$(timed run_cp)")
+  done
+  local m_new m_again m_cp
+  m_new=$(median "${t_new[@]}")
+  m_again=$(median "${t_again[@]}")
+  m_cp=$(median "${t_cp[@]}")
+  printf 'velmora-voice, empty folder  median %8.3f s   %6.0f clips/s\n' "$m_new" "$(ratio "$voices" "$m_new")"
+  printf 'velmora-voice, replacing     median %8.3f s   %6.0f clips/s\n' "$m_again" "$(ratio "$voices" "$m_again")"
+  printf 'cp of the .SND files         median %8.3f s\n' "$m_cp"
+}
+
+if [ -z "$only" ] || [ "$only" = spread ]; then
+  if [ $tiny = 1 ]; then
+    make_disc --files 3 --min-size $((1 * MiB)) --max-size $((3 * MiB)) --record-at 0.75 --voices 4
+  else
+    make_disc --files 18 --min-size $((5 * MiB)) --max-size $((60 * MiB)) --record-at 0.75 --voices 4
+  fi
+  describe "spread disc, records at 3/4 of each file"
+  bench_against_cp_and_sox
 fi
 
-fresh
-if [ -x /usr/bin/time ]; then
-  run_velmora /usr/bin/time -f %M -o "$work/rss"
-  rss=$(tail -n 1 "$work/rss")
-  printf 'peak memory of velmora-voice %.1f MiB; largest input file %.1f MiB\n' \
-    "$(echo "$rss / 1024" | bc -l)" "$(echo "$largest_bytes / 1048576" | bc -l)"
-else
-  echo "GNU time not installed: no memory figure"
+if [ -z "$only" ] || [ "$only" = filled ]; then
+  if [ $tiny = 1 ]; then
+    make_disc --files 3 --min-size $((2 * MiB)) --max-size $((2 * MiB)) --record-at 0 --voices 4 \
+      --last-lead $((2 * MiB)) --last-size $((MiB / 4)) --last-voices 1
+  else
+    make_disc --files 10 --min-size $((60 * MiB)) --max-size $((60 * MiB)) --record-at 0 --voices 4 \
+      --last-lead $((60 * MiB)) --last-size $((1 * MiB)) --last-voices 1
+  fi
+  describe "filled disc, voices filling their files"
+  bench_against_cp_and_sox
+fi
+
+if [ -z "$only" ] || [ "$only" = clips ]; then
+  # 256 voices of 1024 samples: the record and its table, 2 bytes of gap,
+  # 512 KiB of samples and the generator's 256-byte tail.
+  clip_file=$((78 + 32 * 256 + 2 + 256 + 256 * 2048))
+  make_disc --files $([ $tiny = 1 ] && echo 3 || echo 100) --min-size $clip_file \
+    --max-size $clip_file --record-at 0 --voices 256
+  describe "clip disc, 256 voices of 2 KiB per file"
+  bench_clips
 fi

@@ -1,14 +1,22 @@
-// Loading one input file whole: the one buffer that holds exactly its bytes.
+// Loading one input file whole: read-only bytes that hold exactly the file.
+//
+// A file is mapped read only where the host allows it (no copy, no fresh
+// memory per file); otherwise it is read into one buffer reused across files.
+// Mapped bytes follow the file: every read of them goes through map_guard
+// (platform/file_map.h), which turns a file cut short under the program into
+// a read failure.
 #pragma once
 
 #include <cstdint>
+
+#include "platform/file_map.h"
 
 struct drv_search;
 
 struct loaded_file {
   const uint8_t* data = nullptr;  // size bytes, read only
   uint64_t size = 0;
-  void* held = nullptr;  // what file_release gives back
+  file_view view;  // the mapping, when the bytes are mapped
 };
 
 // Loads size bytes (as the listing gave the size) of the file that path names:
@@ -22,5 +30,10 @@ struct loaded_file {
 // the entry's sectors cannot be read).
 int32_t file_load(drv_search* search, const char* path, uint64_t size, loaded_file* out);
 
-// Gives back what file_load took; an empty loaded_file is allowed.
+// The same for a file of a folder, always read (never mapped) into the
+// reused buffer: what file_load does where a file cannot be mapped.
+int32_t file_load_read(const char* path, uint64_t size, loaded_file* out);
+
+// Gives back what file_load took (the reused buffer stays for the next
+// file); an empty loaded_file is allowed.
 void file_release(loaded_file* file);

@@ -1,9 +1,7 @@
 #include "fileio/wav_out.h"
 
-#include <cstdio>
-
 #include "fileio/byte_order.h"
-#include "platform/console.h"
+#include "fileio/wav_commit.h"
 
 void wav_header(uint8_t out[k_wav_header_size], uint32_t data_len, int32_t rate, uint16_t bits,
                 uint16_t channels) {
@@ -31,29 +29,11 @@ void wav_header(uint8_t out[k_wav_header_size], uint32_t data_len, int32_t rate,
 
 int32_t wav_out(const char* name, const uint8_t* data, uint32_t count, int32_t rate, uint16_t bits,
                 uint16_t channels) {
-  if ((bits != 8 && bits != 16) || name == nullptr || data == nullptr || count == 0 || rate == 0 ||
-      channels == 0) {
-    return -501;
-  }
-  std::FILE* f = std::fopen(name, "wb");
-  if (f == nullptr) return -602;
-
-  // Whole samples only: an odd last byte of 16-bit data is left out, and no
-  // pad byte follows odd-length data.
+  if (data == nullptr) return -501;
+  int32_t r = wav_begin(name, count, rate, bits, channels);
+  if (r != 0) return r;
+  // The header's data length: count rounded down to whole samples.
   uint32_t width = bits / 8u;
-  uint32_t data_len = count / width * width;
-  uint8_t header[k_wav_header_size];
-  wav_header(header, data_len, rate, bits, channels);
-
-  bool whole = std::fwrite(header, 1, sizeof header, f) == sizeof header;
-  whole = whole && std::fwrite(data, 1, data_len, f) == data_len;
-  whole = (std::fclose(f) == 0) && whole;
-  if (!whole) {
-    // A file whose header announces data that is not there would be taken for
-    // a good clip; a missing file tells the truth.
-    std::remove(name);
-    return -602;
-  }
-  con_fill("done > %s\n", name);
-  return 0;
+  r = wav_put(data, count / width * width);
+  return r != 0 ? r : wav_finish();
 }

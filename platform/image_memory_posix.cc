@@ -1,8 +1,8 @@
-// On POSIX hosts a large image is a mapping of its own, aligned to 2 MiB and
+// On POSIX hosts a large buffer is a mapping of its own, aligned to 2 MiB and
 // advised as huge pages: reading a CD-sized file into it then faults in a few
-// hundred pages instead of hundreds of thousands, and releasing it gives all
-// of it back at once (a heap block could stay resident and raise the peak
-// when the next, larger file is loaded).
+// hundred pages instead of hundreds of thousands, and growing it gives the
+// smaller block back at once (a heap block could stay resident and raise the
+// peak when the next, larger file is loaded).
 #include <sys/mman.h>
 
 #include <cstdlib>
@@ -11,18 +11,16 @@
 
 namespace {
 
-constexpr size_t k_huge = size_t{2} << 20;
+constexpr uint64_t k_huge = uint64_t{2} << 20;
 
-size_t round_up(size_t n, size_t to) { return (n + to - 1) / to * to; }
+uint8_t* g_block = nullptr;
+uint64_t g_capacity = 0;
 
-}  // namespace
+uint64_t round_up(uint64_t n, uint64_t to) { return (n + to - 1) / to * to; }
 
-uint8_t* image_alloc(uint32_t size) {
-  if (size == 0) return nullptr;
-  if (size < k_huge) return static_cast<uint8_t*>(std::malloc(size));
+uint8_t* huge_block(uint64_t span) {
   // Map one huge page more than needed, then cut the mapping down to an
   // aligned run of whole huge pages.
-  size_t span = round_up(size, k_huge);
   void* raw =
       mmap(nullptr, span + k_huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) return nullptr;
@@ -38,11 +36,31 @@ uint8_t* image_alloc(uint32_t size) {
   return reinterpret_cast<uint8_t*>(aligned);
 }
 
-void image_free(uint8_t* image, uint32_t size) {
-  if (image == nullptr) return;
+}  // namespace
+
+uint8_t* image_buffer(uint64_t size) {
+  if (size == 0) return nullptr;
+  if (size <= g_capacity) return g_block;
+  image_buffer_release();
+  if (size > SIZE_MAX - k_huge) return nullptr;
   if (size < k_huge) {
-    std::free(image);
+    g_block = static_cast<uint8_t*>(std::malloc(size));
+    g_capacity = g_block != nullptr ? size : 0;
   } else {
-    munmap(image, round_up(size, k_huge));
+    uint64_t span = round_up(size, k_huge);
+    g_block = huge_block(span);
+    g_capacity = g_block != nullptr ? span : 0;
   }
+  return g_block;
+}
+
+void image_buffer_release() {
+  if (g_block == nullptr) return;
+  if (g_capacity < k_huge) {
+    std::free(g_block);
+  } else {
+    munmap(g_block, g_capacity);
+  }
+  g_block = nullptr;
+  g_capacity = 0;
 }

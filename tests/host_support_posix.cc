@@ -37,11 +37,22 @@ run_result run_program(const run_options& options) {
     std::string kv = *e;
     size_t eq = kv.find('=');
     if (eq == std::string::npos || kv.rfind("VELMORA_DRIVE_", 0) == 0) continue;
+    // The locale is the test's choice, never the caller's: the pipe must get
+    // the same bytes whatever the environment the suite runs in.
+    if (kv.rfind("LC_", 0) == 0 || kv.rfind("LANG=", 0) == 0 || kv.rfind("LANGUAGE=", 0) == 0) {
+      continue;
+    }
     vars[kv.substr(0, eq)] = kv.substr(eq + 1);
   }
   vars["HOME"] = empty_home.path;
   vars["WINEPREFIX"] = empty_home.path + "/wine";
-  for (const auto& [k, v] : options.env) vars[k] = v;
+  bool locale_asked = false;
+  for (const auto& [k, v] : options.env) {
+    vars[k] = v;
+    locale_asked = locale_asked || k == "LANG" || k.rfind("LC_", 0) == 0;
+  }
+  static const std::string k_c_locale = "C";
+  if (!locale_asked) vars["LC_ALL"] = k_c_locale;
   std::vector<std::string> env;
   for (const auto& [k, v] : vars) env.push_back(k + "=" + v);
   std::vector<char*> envp;
@@ -130,3 +141,9 @@ run_result run_on_image(const std::string& path, const std::string& out_dir) {
 std::string path_in_image(const std::string& path, const std::string& name) {
   return path + "/" + name;
 }
+
+bool make_symlink(const std::string& target, const std::string& link) {
+  return symlink(target.c_str(), link.c_str()) == 0;
+}
+
+bool read_only_is_enforced() { return geteuid() != 0; }

@@ -165,3 +165,64 @@ run_result run_on_image(const std::string& path, const std::string& out_dir) {
 std::string path_in_image(const std::string& path, const std::string& name) {
   return windows_path(path) + "\\" + name;
 }
+
+namespace {
+
+// Under Wine: the host's path of a Windows path, or empty elsewhere.
+std::string unix_path(const std::string& p) {
+  using to_unix = char*(CDECL*)(LPCWSTR);
+  auto convert = reinterpret_cast<to_unix>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+  if (convert == nullptr) return "";
+  std::wstring w(p.size() + 1, L'\0');
+  MultiByteToWideChar(CP_ACP, 0, p.c_str(), -1, w.data(), static_cast<int>(w.size()));
+  char* u = convert(w.c_str());
+  if (u == nullptr) return "";
+  std::string out = u;
+  HeapFree(GetProcessHeap(), 0, u);
+  return out;
+}
+
+}  // namespace
+
+bool make_symlink(const std::string& target, const std::string& link) {
+  // Unprivileged creation needs developer mode on Windows. Wine 8 reports
+  // success and makes nothing, hence the look at what is there afterwards.
+  const DWORD flags = 0x2;  // SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE
+  const std::string at = windows_path(link);
+  if (CreateSymbolicLinkA(at.c_str(), windows_path(target).c_str(), flags) != 0) {
+    DWORD a = GetFileAttributesA(at.c_str());
+    if (a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return true;
+    DeleteFileA(at.c_str());
+  }
+  // Under Wine the link is the host's own, made by the host's ln, which Wine
+  // starts as it starts a Windows program. Wine does not say when such a
+  // program ends, so the link is waited for; one to nothing would not show,
+  // and is not tried.
+  const std::string win_target = windows_path(target);
+  if (GetFileAttributesA(win_target.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+  const std::string from = unix_path(at), to = unix_path(win_target);
+  // Wine hands the command line to the host program split at blanks, quotes
+  // included: paths with blanks are not tried.
+  auto plain = [](const std::string& p) {
+    return !p.empty() && p.find_first_of(" \t\"") == std::string::npos;
+  };
+  if (!plain(from) || !plain(to)) return false;
+  std::string cmd = "/bin/ln -s " + to + " " + from;
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                      &pi)) {
+    return false;
+  }
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  for (int i = 0; i < 200; ++i) {
+    if (GetFileAttributesA(at.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    Sleep(10);
+  }
+  return false;
+}
+
+bool read_only_is_enforced() { return true; }

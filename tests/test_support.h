@@ -30,8 +30,9 @@ struct run_options {
 };
 
 // Runs the built velmora-voice. On POSIX hosts the environment is the test's
-// own, less any drive mapping, with HOME and WINEPREFIX pointed at an empty
-// folder so that only the mappings in options.env apply. On Windows the
+// own, less any drive mapping and any locale, with HOME and WINEPREFIX pointed
+// at an empty folder so that only the mappings in options.env apply, and
+// LC_ALL=C unless options.env sets LANG or an LC_ variable. On Windows the
 // output's "\r\n" line ends are checked and folded to "\n" (a bare "\n"
 // shows as "<LF>"), and the exit status is taken modulo 256, as POSIX hosts
 // report it.
@@ -72,3 +73,10 @@ run_result run_on_image(const std::string& path, const std::string& out_dir);
 
 // The path the program names a file of a mapped image or folder by.
 std::string path_in_image(const std::string& path, const std::string& name);
+
+// Makes link a symbolic link to target; false where the host cannot.
+bool make_symlink(const std::string& target, const std::string& link);
+
+// Whether a read-only file is refused to this process when it writes (POSIX:
+// not for root; Windows: the read-only attribute always counts).
+bool read_only_is_enforced();

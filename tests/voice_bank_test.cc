@@ -86,7 +86,7 @@ TEST(VosExtract, EveryTruncationOfAValidFile) {
     std::string out = quietly(
         [&] { r = vos_extract(image.data(), static_cast<uint32_t>(n), base.c_str(), "P", 11000); });
     EXPECT_EQ(r, n == file.size() ? 0 : -1);
-    EXPECT_EQ(image, before);  // converted back after each voice
+    EXPECT_EQ(image, before);  // only read
     for (size_t k = 0; k < voices.size(); ++k) {
       std::string wav = base + "_0" + std::to_string(k + 1) + ".WAV";
       if (fs::exists(wav)) {

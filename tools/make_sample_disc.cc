@@ -7,9 +7,13 @@
 //       LAST.SND with a few voices each, and TITLE.SND, which is no voice file.
 //   make-sample-disc DIR --files N --min-size BYTES --max-size BYTES
 //                    [--record-at FRACTION] [--voices V] [--manifest FILE]
-//       N voice files (INTER01.SND ... and LAST.SND last) whose sizes spread
-//       evenly from min to max. The record sits at FRACTION of each file
-//       (0 = the start, 0.75 = three quarters in), the voices fill the rest.
+//                    [--last-lead BYTES [--last-size BYTES] [--last-voices V]]
+//       N voice files (INTER01.SND ... and LAST.SND last, N at most 100) whose
+//       sizes spread evenly from min to max. The record sits at FRACTION of
+//       each file (0 = the start, 0.75 = three quarters in), the voices fill
+//       the rest. With --last-lead, LAST.SND holds that many bytes of other
+//       data before its record, then its record and V voices in its share
+//       (or in --last-size bytes).
 //       The manifest lists each voice: file, byte offset, byte count, rate.
 #include <cstdint>
 #include <cstdio>
@@ -132,8 +136,8 @@ int usage() {
 int main(int argc, char** argv) {
   if (argc < 2) return usage();
   std::string dir = argv[1];
-  int files = 4, voices = 0;
-  uint64_t min_size = 0, max_size = 0;
+  int files = 4, voices = 0, last_voices = 0;
+  uint64_t min_size = 0, max_size = 0, last_lead = 0, last_size = 0;
   double record_at = 0.0;
   std::string manifest;
   for (int i = 2; i < argc; ++i) {
@@ -152,11 +156,18 @@ int main(int argc, char** argv) {
       voices = std::atoi(v);
     else if (a == "--manifest")
       manifest = v;
+    else if (a == "--last-lead")
+      last_lead = std::strtoull(v, nullptr, 10);
+    else if (a == "--last-size")
+      last_size = std::strtoull(v, nullptr, 10);
+    else if (a == "--last-voices")
+      last_voices = std::atoi(v);
     else
       return usage();
   }
-  if (files < 1 || files > 99 || max_size < min_size || record_at < 0 || record_at >= 1 ||
-      voices < 0 || voices > 256) {
+  if (files < 1 || files > 100 || max_size < min_size || record_at < 0 || record_at >= 1 ||
+      voices < 0 || voices > 256 || last_voices < 0 || last_voices > 256 ||
+      last_lead > 0xFFFFFF00u) {
     return usage();
   }
 
@@ -174,6 +185,12 @@ int main(int argc, char** argv) {
       uint64_t size = files == 1 ? min_size : min_size + (max_size - min_size) * i / (files - 1);
       int count = voices ? voices : 4;
       uint64_t before = static_cast<uint64_t>(size * record_at);
+      if (last_lead > 0 && name == "LAST.SND") {
+        // Other data first, then the record and its voices.
+        before = last_lead;
+        size = last_lead + (last_size > 0 ? last_size : size);
+        if (last_voices > 0) count = last_voices;
+      }
       uint64_t head = 78 + 32 * count + 2 + 256;  // the record, the table, the gap, a tail
       uint64_t samples = size > before + head ? (size - before - head) / 2 : count;
       m = voice_file(voices_for(i, count, rate, samples), static_cast<uint32_t>(before), 254,

@@ -29,9 +29,7 @@ int32_t dec_vos(drv_search* search, char* path, char* name, uint64_t size, int32
   if (errormes(loaded, "fread_chk") != 0) return -1;
   cut_to_base_name(name);
 
-  // The walk still converts in place; the loaded bytes are a private copy.
-  int32_t result = vos_extract(const_cast<uint8_t*>(file.data), static_cast<uint32_t>(file.size),
-                               name, path, rate);
+  int32_t result = vos_extract(file.data, static_cast<uint32_t>(file.size), name, path, rate);
   file_release(&file);
   return result;
 }

@@ -37,12 +37,15 @@ int64_t vos_find(const uint8_t* image, uint32_t size);
 // Writes every voice of the record at offset at as "<base>_NN.WAV" at rate.
 // A voice whose entry or samples do not lie wholly inside the image fails the
 // file with -202 naming path. The first voice that fails ends the walk; the
-// voices before it stay written. The image holds the file's bytes again on
-// return. Returns 0, or -1 with the failure reported. base has at most 63 bytes.
-int32_t vos_write(uint8_t* image, uint32_t size, uint32_t at, const char* base, const char* path,
-                  int32_t rate);
+// voices before it stay written. The image is only read (voices that share
+// samples each get them as the file holds them), through map_guard: when the
+// image is a mapping of a file that shrank, the read message (-601,
+// "fread_chk") is reported and the WAV being written is not left behind.
+// Returns 0, or -1 with the failure reported. base has at most 63 bytes.
+int32_t vos_write(const uint8_t* image, uint32_t size, uint32_t at, const char* base,
+                  const char* path, int32_t rate);
 
 // The in-memory half of one file's extraction: the search, then the walk.
 // A file without a record gives -1 and prints nothing.
-int32_t vos_extract(uint8_t* image, uint32_t size, const char* base, const char* path,
+int32_t vos_extract(const uint8_t* image, uint32_t size, const char* base, const char* path,
                     int32_t rate);

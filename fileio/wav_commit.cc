@@ -1,0 +1,172 @@
+#include "fileio/wav_commit.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "fileio/wav_out.h"
+#include "platform/console.h"
+#include "platform/new_file.h"
+
+namespace {
+
+struct pending_wav {
+  new_file file = -1;
+  bool named = false;  // under temp; else a file without a name yet
+  char name[new_file_path_cap];
+  char temp[new_file_path_cap];
+  uint8_t header[k_wav_header_size];
+  bool header_out = false;  // sent with the first piece: one write per small clip
+  uint32_t data_len = 0;
+  uint32_t put = 0;
+};
+
+pending_wav g_wav;
+unsigned long g_serial = 0;
+
+void give_up() {
+  if (g_wav.file != -1) new_file_close(g_wav.file);
+  if (g_wav.named) new_file_remove(g_wav.temp);
+  new_file_disarm();
+  g_wav.file = -1;
+  g_wav.named = false;
+}
+
+// A name in the folder of name that cannot be taken for a WAV and that no
+// other run makes: dot first (hidden on POSIX), the final name for whoever
+// finds one, the process number and a serial, ".tmp" last.
+bool temp_name(char* out, size_t cap, const char* name) {
+  static const unsigned long pid = new_file_process_id();
+  size_t leaf = new_file_leaf_at(name);
+  int n = std::snprintf(out, cap, "%.*s.%s.%lu-%lu.tmp", static_cast<int>(leaf), name, name + leaf,
+                        pid, g_serial++);
+  return n > 0 && static_cast<size_t>(n) < cap;
+}
+
+// Gives the WAV a temporary name: a new file created under it, or, with
+// link_open set, the open file without a name linked under it. A taken name
+// (a temporary a hard kill left, or anything planted there) is passed by;
+// only so many are tried.
+bool name_temporary(bool link_open) {
+  for (int tries = 0; tries < 100; ++tries) {
+    if (!temp_name(g_wav.temp, sizeof g_wav.temp, g_wav.name)) return false;
+    // Armed before it exists: an interruption between the two finds nothing
+    // or a file of its own name to remove, never another's.
+    new_file_arm(g_wav.temp);
+    bool exists = false;
+    if (link_open) {
+      if (new_file_link(g_wav.file, g_wav.temp, &exists) == 0) {
+        g_wav.named = true;
+        return true;
+      }
+    } else {
+      g_wav.file = new_file_create(g_wav.temp, &exists);
+      if (g_wav.file != -1) {
+        g_wav.named = true;
+        return true;
+      }
+    }
+    new_file_disarm();
+    if (!exists) return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+int32_t wav_begin(const char* name, uint32_t count, int32_t rate, uint16_t bits,
+                  uint16_t channels) {
+  if ((bits != 8 && bits != 16) || name == nullptr || count == 0 || rate == 0 || channels == 0) {
+    return -501;
+  }
+  if (g_wav.file != -1) give_up();
+  size_t len = std::strlen(name);
+  size_t leaf = new_file_leaf_at(name);
+  if (len == 0 || len >= sizeof g_wav.name || name[leaf] == '\0') return -602;
+  std::memcpy(g_wav.name, name, len + 1);
+
+  // Whole samples only: an odd last byte of 16-bit data is left out, and no
+  // pad byte follows odd-length data.
+  uint32_t width = bits / 8u;
+  g_wav.data_len = count / width * width;
+  g_wav.put = 0;
+  g_wav.header_out = false;
+  wav_header(g_wav.header, g_wav.data_len, rate, bits, channels);
+
+  // A read-only file or a folder of that name is not replaced, as it would
+  // not have been opened for writing.
+  int there = new_file_replaceable(name);
+  if (there < 0) return -602;
+  g_wav.named = false;
+  if (there == 0) {
+    // The name is free: a file without a name, named once whole, leaves
+    // nothing behind whatever ends the process.
+    char folder[new_file_path_cap];
+    std::memcpy(folder, name, leaf);
+    folder[leaf] = '\0';
+    g_wav.file = new_file_create_unnamed(folder);
+    if (g_wav.file != -1) return 0;
+  }
+  return name_temporary(false) ? 0 : -602;
+}
+
+int32_t wav_put(const uint8_t* data, uint32_t n) {
+  if (g_wav.file == -1) return -602;
+  if (n > g_wav.data_len - g_wav.put) {
+    give_up();
+    return -602;
+  }
+  size_t head = g_wav.header_out ? 0 : k_wav_header_size;
+  if (new_file_write(g_wav.file, g_wav.header, head, data, n) != 0) {
+    give_up();
+    return -602;
+  }
+  g_wav.header_out = true;
+  g_wav.put += n;
+  return 0;
+}
+
+int32_t wav_finish() {
+  if (g_wav.file == -1) return -602;
+  bool whole = g_wav.put == g_wav.data_len;
+  if (whole && !g_wav.header_out) {
+    whole = new_file_write(g_wav.file, g_wav.header, k_wav_header_size, nullptr, 0) == 0;
+  }
+  if (!whole) {
+    give_up();
+    return -602;
+  }
+  if (!g_wav.named) {
+    bool exists = false;
+    if (new_file_link(g_wav.file, g_wav.name, &exists) == 0) {
+      new_file file = g_wav.file;
+      g_wav.file = -1;
+      // Nothing was under the name before: a file that did not close well
+      // simply goes again.
+      if (new_file_close(file) != 0) {
+        new_file_remove(g_wav.name);
+        return -602;
+      }
+      con_fill("done > %s\n", g_wav.name);
+      return 0;
+    }
+    // The name was taken meanwhile: replace it as any earlier file.
+    if (!exists || !name_temporary(true)) {
+      give_up();
+      return -602;
+    }
+  }
+  new_file file = g_wav.file;
+  g_wav.file = -1;
+  if (new_file_close(file) != 0 || new_file_replace(g_wav.temp, g_wav.name) != 0) {
+    give_up();
+    return -602;
+  }
+  new_file_disarm();
+  g_wav.named = false;
+  con_fill("done > %s\n", g_wav.name);
+  return 0;
+}
+
+void wav_abandon() {
+  if (g_wav.file != -1) give_up();
+}

@@ -1,0 +1,37 @@
+// Committing a WAV file whole: the one writer of output files.
+//
+// A WAV is written to a new file of its own in the folder of its final name
+// and put in place only once every byte is written: where the name is free
+// and the host allows it, a file without a name (nothing is left of it if the
+// process dies) that gets the final name at the end; otherwise a temporary
+// ".<final name>.<process id>-<n>.tmp", created exclusively, that is closed
+// and then put in place of the file of the final name at once. So a file
+// under a final name is always whole; a failure, or an interruption, removes
+// the temporary and leaves a file of the final name from before as it was;
+// a link under the final name is replaced, never written through. Only a hard
+// kill can leave a temporary behind; the next run picks other names.
+//
+// One WAV is written at a time: begin, put the sample bytes in pieces, then
+// finish or abandon.
+#pragma once
+
+#include <cstdint>
+
+// Starts the WAV name for count bytes of sample data at rate (see wav_out for
+// the arguments and the header): creates its temporary and writes the header.
+// Returns 0; -501 for the arguments wav_out refuses (nothing created); -602
+// when no temporary can be created or written (nothing left behind).
+int32_t wav_begin(const char* name, uint32_t count, int32_t rate, uint16_t bits, uint16_t channels);
+
+// Appends n little-endian sample bytes. Returns 0; -602 when they cannot be
+// written (the WAV is then given up, its temporary removed).
+int32_t wav_put(const uint8_t* data, uint32_t n);
+
+// Ends the WAV: checks that the whole data length came, closes the temporary
+// and renames it onto the final name, then prints "done > name". Returns 0;
+// -602 when any of that fails (the temporary is removed, a file of the final
+// name is left as it was, nothing is printed).
+int32_t wav_finish();
+
+// Gives up the WAV being written: its temporary is removed, nothing printed.
+void wav_abandon();

@@ -1,0 +1,136 @@
+// File views on POSIX hosts: mmap, and a SIGBUS handler for the guard. A read
+// of a mapped page past the end of a file that was cut short raises SIGBUS;
+// inside map_guard the handler jumps back out of the read.
+#include <fcntl.h>
+#include <setjmp.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+#include "platform/file_map.h"
+
+namespace {
+
+// The views that are mapped now: a SIGBUS whose address lies elsewhere is
+// not a shrunk file and ends the process as it would have.
+constexpr int k_max_views = 8;
+struct mapped_range {
+  uintptr_t lo = 0, hi = 0;
+};
+mapped_range g_views[k_max_views];
+
+sigjmp_buf g_jump;
+volatile sig_atomic_t g_guarding = 0;
+struct sigaction g_previous;
+bool g_installed = false;
+
+bool is_mapped(uintptr_t a) {
+  for (const mapped_range& v : g_views) {
+    if (a >= v.lo && a < v.hi) return true;
+  }
+  return false;
+}
+
+void on_sigbus(int sig, siginfo_t* info, void* /*context*/) {
+  if (g_guarding != 0 && is_mapped(reinterpret_cast<uintptr_t>(info->si_addr))) {
+    siglongjmp(g_jump, 1);
+  }
+  // Not a read of ours: hand the signal to whoever had it before. A fault
+  // repeats when the handler returns; a signal that was sent is sent again.
+  sigaction(SIGBUS, &g_previous, nullptr);
+  if (info->si_code <= 0) raise(sig);
+}
+
+void install_handler() {
+  if (g_installed) return;
+  struct sigaction sa {};
+  sa.sa_sigaction = on_sigbus;
+  // SA_NODEFER: SIGBUS stays unblocked after the jump, so the guard need not
+  // save and restore the signal mask (a system call) on every piece it reads.
+  sa.sa_flags = SA_SIGINFO | SA_NODEFER;
+  sigemptyset(&sa.sa_mask);
+  if (sigaction(SIGBUS, &sa, &g_previous) == 0) g_installed = true;
+}
+
+bool remember(uintptr_t lo, uintptr_t hi) {
+  for (mapped_range& v : g_views) {
+    if (v.hi == 0) {
+      v = {lo, hi};
+      return true;
+    }
+  }
+  return false;
+}
+
+void forget(uintptr_t lo) {
+  for (mapped_range& v : g_views) {
+    if (v.lo == lo && v.hi != 0) v = {};
+  }
+}
+
+}  // namespace
+
+int32_t file_map(const char* path, uint64_t offset, uint64_t len, file_view* out) {
+  *out = file_view{};
+  // O_NONBLOCK: an entry that became a FIFO since it was listed must not make
+  // the open wait for a writer.
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return -201;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return 1;
+  }
+  uint64_t have = static_cast<uint64_t>(st.st_size);
+  if (len > have || offset > have - len) {
+    close(fd);
+    return -601;
+  }
+  if (len == 0) {
+    close(fd);
+    return 0;
+  }
+  const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  const uint64_t start = offset / page * page;
+  const uint64_t span = offset - start + len;
+  install_handler();
+  void* base = mmap(nullptr, span, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(start));
+  close(fd);  // the mapping keeps the file
+  if (base == MAP_FAILED) return 1;
+  uintptr_t lo = reinterpret_cast<uintptr_t>(base);
+  if (!g_installed || !remember(lo, lo + span)) {
+    munmap(base, span);
+    return 1;
+  }
+  // The walk reads the file front to back, once.
+  madvise(base, span, MADV_SEQUENTIAL);
+  out->base = base;
+  out->span = span;
+  out->data = static_cast<const uint8_t*>(base) + (offset - start);
+  out->size = len;
+  return 0;
+}
+
+bool map_input_files() { return true; }
+
+void file_unmap(file_view* view) {
+  if (view->base != nullptr) {
+    forget(reinterpret_cast<uintptr_t>(view->base));
+    munmap(view->base, view->span);
+  }
+  *view = file_view{};
+}
+
+int32_t map_guard(void (*work)(void* ctx), void* ctx) {
+  if (sigsetjmp(g_jump, 0) != 0) {
+    g_guarding = 0;
+    return -601;
+  }
+  g_guarding = 1;
+  work(ctx);
+  g_guarding = 0;
+  return 0;
+}

@@ -1,0 +1,67 @@
+// Files created new and moved into place: the host half of committing an
+// output file whole.
+//
+// A file is written as a new file of its own: one without a name where the
+// host has them, given its final name once whole when that name is free;
+// otherwise one under a temporary name created exclusively (an existing entry
+// of that name, a link included, is never opened, followed or reused), then
+// put in place of the final name at once, which replaces a file or a link of
+// that name and never writes through it. While a temporary is armed, an
+// interruption (SIGINT, SIGTERM, SIGHUP on POSIX; the console's Ctrl-C, Break
+// and close events on Windows) removes it before the process ends as the
+// interruption would have ended it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// An open new file; -1 is none.
+using new_file = intptr_t;
+
+// Creates a new file in folder (empty: the current one) that has no name yet,
+// where the host has such files (Linux: O_TMPFILE): if the process dies,
+// nothing is left of it. Permissions as for new_file_create. -1 where the
+// host cannot; the caller then creates a named one.
+new_file new_file_create_unnamed(const char* folder);
+
+// Gives an unnamed file the name path; never replaces an entry of that name.
+// Returns 0, or -1 (*exists tells whether the name was taken).
+int new_file_link(new_file f, const char* path, bool* exists);
+
+// Creates path as a new, empty file for writing, with the permissions a newly
+// created file gets (on POSIX 0666 less the umask). Returns the file, or -1;
+// *exists tells whether the name was taken.
+new_file new_file_create(const char* path, bool* exists);
+
+// Writes head_len bytes of head, then body_len bytes of body, all of them.
+// Returns 0, or -1 when not every byte was written.
+int new_file_write(new_file f, const uint8_t* head, size_t head_len, const uint8_t* body,
+                   size_t body_len);
+
+// Closes the file; 0, or -1 when the close reported a failure.
+int new_file_close(new_file f);
+
+// What path names now: 0 nothing; 1 a file open to writing or a link (may be
+// replaced); -1 anything else (a read-only file, a folder: refused).
+int new_file_replaceable(const char* path);
+
+// Puts the file named from in place of what to names, at once; a link under
+// to is replaced, never followed. Returns 0, or -1 with both names as they
+// were. (The file that was under to may be left under from on a hard kill.)
+int new_file_replace(const char* from, const char* to);
+
+void new_file_remove(const char* path);
+
+// Arms the removal of path on interruption (path is copied; at most
+// new_file_path_cap bytes with its terminator); disarm once it is renamed or
+// removed. One path at a time.
+inline constexpr size_t new_file_path_cap = 4096 + 128;
+void new_file_arm(const char* path);
+void new_file_disarm();
+
+// Where the last component of path begins: the offset after its last
+// separator, 0 when it has none.
+size_t new_file_leaf_at(const char* path);
+
+// This process's number, for names that no other running process makes.
+unsigned long new_file_process_id();

@@ -1,0 +1,166 @@
+// New files on POSIX hosts: on Linux an unnamed file (O_TMPFILE) linked under
+// its final name; else, and when that name is taken, a file opened with
+// O_CREAT | O_EXCL | O_NOFOLLOW and put in place with an exchange (Linux) or
+// a rename; and handlers of SIGINT, SIGTERM and SIGHUP that remove the armed
+// temporary.
+//
+// Why not always a temporary and a rename: each costs two more changes of the
+// folder per file, and on ext4 a rename onto an existing file also starts
+// writing the new file out at once. With a few thousand small clips that made
+// a run about twice as slow as writing the files in place.
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <stdio.h>
+
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+
+#include "platform/new_file.h"
+
+namespace {
+
+char g_armed_path[new_file_path_cap];
+volatile sig_atomic_t g_armed = 0;
+bool g_handlers = false;
+
+// Only async-signal-safe calls: unlink, signal, sigprocmask, raise.
+void on_interrupt(int sig) {
+  if (g_armed != 0) unlink(g_armed_path);
+  signal(sig, SIG_DFL);
+  sigset_t s;
+  sigemptyset(&s);
+  sigaddset(&s, sig);
+  sigprocmask(SIG_UNBLOCK, &s, nullptr);
+  raise(sig);
+}
+
+void install_handlers() {
+  if (g_handlers) return;
+  g_handlers = true;
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old {};
+    if (sigaction(sig, nullptr, &old) != 0) continue;
+    // A signal the program was started to ignore (nohup) stays ignored.
+    if (old.sa_handler == SIG_IGN) continue;
+    struct sigaction sa {};
+    sa.sa_handler = on_interrupt;
+    sigemptyset(&sa.sa_mask);
+    // While one interruption removes the temporary, the others wait.
+    sigaddset(&sa.sa_mask, SIGINT);
+    sigaddset(&sa.sa_mask, SIGTERM);
+    sigaddset(&sa.sa_mask, SIGHUP);
+    sigaction(sig, &sa, nullptr);
+  }
+}
+
+}  // namespace
+
+new_file new_file_create_unnamed(const char* folder) {
+#ifdef O_TMPFILE
+  // Linking it later goes through /proc; without /proc it could not be named.
+  static const bool proc = access("/proc/self/fd", X_OK) == 0;
+  if (!proc) return -1;
+  int fd = open(folder[0] != '\0' ? folder : ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  return fd < 0 ? -1 : fd;
+#else
+  (void)folder;
+  return -1;
+#endif
+}
+
+int new_file_link(new_file f, const char* path, bool* exists) {
+  *exists = false;
+  char self[64];
+  std::snprintf(self, sizeof self, "/proc/self/fd/%d", static_cast<int>(f));
+  if (linkat(AT_FDCWD, self, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0) return 0;
+  *exists = errno == EEXIST;
+  return -1;
+}
+
+new_file new_file_create(const char* path, bool* exists) {
+  *exists = false;
+  int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    *exists = errno == EEXIST;
+    return -1;
+  }
+  return fd;
+}
+
+int new_file_write(new_file f, const uint8_t* head, size_t head_len, const uint8_t* body,
+                   size_t body_len) {
+  iovec io[2] = {{const_cast<uint8_t*>(head), head_len}, {const_cast<uint8_t*>(body), body_len}};
+  int first = 0;
+  while (first < 2) {
+    if (io[first].iov_len == 0) {
+      ++first;
+      continue;
+    }
+    ssize_t n = writev(static_cast<int>(f), io + first, 2 - first);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return -1;
+    // A short write (a signal, a file-size limit reached): go on from there;
+    // the next call reports the error that stopped it.
+    size_t left = static_cast<size_t>(n);
+    while (first < 2 && left >= io[first].iov_len) {
+      left -= io[first].iov_len;
+      ++first;
+    }
+    if (first < 2) {
+      io[first].iov_base = static_cast<uint8_t*>(io[first].iov_base) + left;
+      io[first].iov_len -= left;
+    }
+  }
+  return 0;
+}
+
+int new_file_close(new_file f) { return close(static_cast<int>(f)) == 0 ? 0 : -1; }
+
+int new_file_replaceable(const char* path) {
+  struct stat st;
+  if (lstat(path, &st) != 0) return errno == ENOENT ? 0 : -1;
+  if (S_ISLNK(st.st_mode)) return 1;
+  if (S_ISDIR(st.st_mode)) return -1;
+  return access(path, W_OK) == 0 ? 1 : -1;
+}
+
+int new_file_replace(const char* from, const char* to) {
+#if defined(RENAME_EXCHANGE)
+  // An exchange, then the old file goes: the same outcome as a rename onto
+  // it, without the write-out that ext4 starts for such a rename.
+  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0) {
+    if (unlink(from) == 0) return 0;
+    // What was swapped out is no file (a folder put there meanwhile): put
+    // both back.
+    renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE);
+    return -1;
+  }
+  // Nothing to exchange with any more, or a file system without exchanges.
+  if (errno != ENOENT && errno != EINVAL && errno != ENOSYS) return -1;
+#endif
+  return rename(from, to) == 0 ? 0 : -1;
+}
+
+void new_file_remove(const char* path) { unlink(path); }
+
+void new_file_arm(const char* path) {
+  install_handlers();
+  g_armed = 0;
+  std::snprintf(g_armed_path, sizeof g_armed_path, "%s", path);
+  g_armed = 1;
+}
+
+void new_file_disarm() { g_armed = 0; }
+
+size_t new_file_leaf_at(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash != nullptr ? static_cast<size_t>(slash - path) + 1 : 0;
+}
+
+unsigned long new_file_process_id() { return static_cast<unsigned long>(getpid()); }

@@ -1,0 +1,209 @@
+// How the program leaves its output folder, run as a user runs it: links
+// planted under WAV names, an earlier file when a write fails, permissions,
+// and interruptions while a large voice is being written.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "tests/test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string E = "Error!  ";
+
+std::vector<int16_t> ramp(size_t n, int seed) {
+  std::vector<int16_t> s(n);
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<int16_t>(i * 3 + seed);
+  return s;
+}
+
+TEST(Commit, PlantedLinksAreReplacedAndTheirTargetsKept) {
+  temp_dir disc, out, elsewhere;
+  const std::vector<int16_t> a = ramp(50, 1), b = ramp(60, 2);
+  write_bytes(disc.file("INTER01.SND"), snd_file({a, b}));
+  const std::string notes = elsewhere.file("notes.txt");
+  write_bytes(notes, {'m', 'i', 'n', 'e'});
+  fs::create_symlink(notes, out.file("INTER01_01.WAV"));
+  fs::create_symlink(elsewhere.file("new.txt"), out.file("INTER01_02.WAV"));  // dangling
+  run_result r = run_on_drive(disc.path, out.path);
+  EXPECT_EQ(r.out, dialogue_head() +
+                       "done > INTER01_01.WAV\ndone > INTER01_02.WAV\nSuccess > INTER01\n\n");
+  EXPECT_EQ(read_bytes(notes), bytes({'m', 'i', 'n', 'e'}));
+  EXPECT_FALSE(fs::exists(elsewhere.file("new.txt")));
+  EXPECT_FALSE(fs::is_symlink(out.file("INTER01_01.WAV")));
+  EXPECT_FALSE(fs::is_symlink(out.file("INTER01_02.WAV")));
+  EXPECT_EQ(read_bytes(out.file("INTER01_01.WAV")), expected_wav(a, 11000));
+  EXPECT_EQ(read_bytes(out.file("INTER01_02.WAV")), expected_wav(b, 11000));
+  EXPECT_EQ(list_dir(out.path), "INTER01_01.WAV INTER01_02.WAV");
+}
+
+TEST(Commit, AFailedWriteKeepsTheEarlierFile) {
+  temp_dir disc, out;
+  const std::vector<int16_t> small = ramp(100, 1), large = ramp(60000, 2);
+  write_bytes(disc.file("INTER01.SND"), snd_file({small, large, small}));
+  const bytes earlier = expected_wav(ramp(7, 9), 11000);
+  write_bytes(out.file("INTER01_02.WAV"), earlier);
+  run_options o;
+  o.reply = "D\n";
+  o.env["VELMORA_DRIVE_D"] = disc.path;
+  o.cwd = out.path;
+  o.file_size_limit = 50000;  // voice 1 fits, voice 2 (120 KB) does not
+  run_result r = run_program(o);
+  EXPECT_EQ(r.out, dialogue_head() + "done > INTER01_01.WAV\n" + E +
+                       sjis("ファイルの書き込みに失敗しました。") +
+                       "in wav_out\nFailure > INTER01\n\n");
+  EXPECT_EQ(read_bytes(out.file("INTER01_02.WAV")), earlier);
+  EXPECT_EQ(list_dir(out.path), "INTER01_01.WAV INTER01_02.WAV");
+}
+
+TEST(Commit, WavsGetThePermissionsOfANewFile) {
+  temp_dir disc, out;
+  write_bytes(disc.file("INTER01.SND"), snd_file({ramp(5, 1), ramp(5, 2)}));
+  // An earlier file's own permissions do not carry over.
+  write_bytes(out.file("INTER01_02.WAV"), {1});
+  chmod(out.file("INTER01_02.WAV").c_str(), 0600);
+  for (mode_t mask : {mode_t{022}, mode_t{027}}) {
+    SCOPED_TRACE(mask);
+    mode_t before = umask(mask);
+    run_on_drive(disc.path, out.path);
+    umask(before);
+    for (const char* name : {"INTER01_01.WAV", "INTER01_02.WAV"}) {
+      struct stat st;
+      ASSERT_EQ(stat(out.file(name).c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask) << name;
+    }
+  }
+}
+
+// The program started on the disc, its output thrown away; its process id.
+pid_t start(const std::string& disc, const std::string& out) {
+  pid_t pid = fork();
+  if (pid == 0) {
+    int in[2];
+    if (pipe(in) != 0 || write(in[1], "D\n", 2) != 2) _exit(122);
+    close(in[1]);
+    dup2(in[0], 0);
+    int null = open("/dev/null", O_WRONLY);
+    dup2(null, 1);
+    setenv("VELMORA_DRIVE_D", disc.c_str(), 1);
+    setenv("LC_ALL", "C", 1);
+    if (chdir(out.c_str()) != 0) _exit(120);
+    execl(VV_PROGRAM, VV_PROGRAM, static_cast<char*>(nullptr));
+    _exit(121);
+  }
+  return pid;
+}
+
+// Waits until the file exists; false after ten seconds.
+bool appears(const std::string& path) {
+  for (int i = 0; i < 10000; ++i) {
+    if (fs::exists(path)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return false;
+}
+
+struct interrupted_disc {
+  temp_dir disc;
+  std::vector<std::vector<int16_t>> voices = {ramp(1000, 1), ramp(48u << 20, 2), ramp(1000, 3)};
+  const bytes earlier = {'o', 'l', 'd'};
+  interrupted_disc() { write_bytes(disc.file("INTER01.SND"), snd_file(voices)); }
+
+  std::string wav(size_t k) const { return "INTER01_0" + std::to_string(k + 1) + ".WAV"; }
+
+  // Starts the program into out, which holds earlier WAVs when replacing,
+  // and waits until it writes the large voice 2: its temporary when it
+  // replaces, the first WAV put in place otherwise.
+  pid_t start_and_wait(const std::string& out, bool replacing) {
+    if (replacing) {
+      for (size_t k = 0; k < voices.size(); ++k) write_bytes(out + "/" + wav(k), earlier);
+    }
+    pid_t pid = start(disc.path, out);
+    // Voice 1 took serial 0.
+    std::string sign = replacing ? ".INTER01_02.WAV." + std::to_string(pid) + "-1.tmp" : wav(0);
+    if (replacing || appears(out + "/" + sign)) {
+      // Only when it replaces does the folder show that voice 2 is under way.
+      EXPECT_TRUE(appears(out + "/" + sign)) << sign;
+    }
+    return pid;
+  }
+
+  // Every WAV in out is whole, or the earlier file; what else is there.
+  std::string check(const std::string& out) const {
+    std::string others;
+    for (const auto& e : fs::directory_iterator(out)) {
+      std::string name = e.path().filename().string();
+      SCOPED_TRACE(name);
+      size_t k = voices.size();
+      for (size_t i = 0; i < voices.size(); ++i) {
+        if (name == wav(i)) k = i;
+      }
+      if (k == voices.size()) {
+        others += name + " ";
+        continue;
+      }
+      if (fs::file_size(e.path()) == earlier.size()) {
+        EXPECT_EQ(read_bytes(e.path()), earlier);
+      } else {
+        EXPECT_EQ(fs::file_size(e.path()), 44 + 2 * voices[k].size());
+        if (voices[k].size() < 10000) {
+          EXPECT_EQ(read_bytes(e.path()), expected_wav(voices[k], 11000));
+        }
+      }
+    }
+    return others;
+  }
+};
+
+TEST(Commit, AnInterruptionWhileALargeVoiceIsWrittenLeavesOnlyWholeWavs) {
+  interrupted_disc d;
+  for (bool replacing : {false, true}) {
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+      SCOPED_TRACE(replacing ? "replacing" : "into an empty folder");
+      SCOPED_TRACE(strsignal(sig));
+      temp_dir out;
+      pid_t pid = d.start_and_wait(out.path, replacing);
+      kill(pid, sig);
+      int st = 0;
+      waitpid(pid, &st, 0);
+      // It ends as the signal ends it (unless it had finished first).
+      EXPECT_TRUE((WIFSIGNALED(st) && WTERMSIG(st) == sig) ||
+                  (WIFEXITED(st) && WEXITSTATUS(st) == 0));
+      EXPECT_EQ(d.check(out.path), "");  // no temporary
+    }
+  }
+}
+
+TEST(Commit, WhatAHardKillLeavesDoesNotStopTheNextRun) {
+  interrupted_disc d;
+  for (bool replacing : {false, true}) {
+    SCOPED_TRACE(replacing ? "replacing" : "into an empty folder");
+    temp_dir out;
+    pid_t pid = d.start_and_wait(out.path, replacing);
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    // Into a free name nothing is left; replacing, at most the temporary.
+    std::string left = d.check(out.path);
+    const std::string temp = ".INTER01_02.WAV." + std::to_string(pid) + "-1.tmp ";
+    EXPECT_TRUE(left == "" || (replacing && left == temp)) << left;
+
+    run_result r = run_on_drive(d.disc.path, out.path);
+    EXPECT_EQ(r.out, dialogue_head() +
+                         "done > INTER01_01.WAV\ndone > INTER01_02.WAV\ndone > INTER01_03.WAV\n"
+                         "Success > INTER01\n\n");
+    EXPECT_EQ(d.check(out.path), left);
+    EXPECT_EQ(fs::file_size(out.file(d.wav(1))), 44 + 2 * d.voices[1].size());
+    EXPECT_EQ(fs::file_size(out.file(d.wav(2))), 44 + 2 * d.voices[2].size());
+  }
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// A mapped input file cut short under the program, deterministically: the file
+// is truncated after it was loaded and before the walk reads it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "fileio/file_load.h"
+#include "tests/test_support.h"
+#include "voice/voice_bank.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string k_read_failed =
+    "Error!  " + sjis("ファイルの読み込みに失敗しました。") + "in fread_chk\n";
+
+std::vector<int16_t> ramp(size_t n) {
+  std::vector<int16_t> s(n);
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<int16_t>(i * 7);
+  return s;
+}
+
+struct outcome {
+  int32_t result;
+  std::string out;
+};
+
+// Loads path, cuts it to keep bytes, then runs the walk on what was loaded.
+outcome extract_after_cut(const std::string& path, size_t keep, const std::string& base) {
+  loaded_file f;
+  const uint64_t size = fs::file_size(path);
+  if (file_load(nullptr, path.c_str(), size, &f) != 0) return {-9999, ""};
+  if (f.view.base == nullptr) return {-9998, ""};  // not mapped: nothing to test
+  if (truncate(path.c_str(), static_cast<off_t>(keep)) != 0) return {-9997, ""};
+  testing::internal::CaptureStdout();
+  int32_t r = vos_extract(f.data, static_cast<uint32_t>(f.size), base.c_str(), "P", 11000);
+  std::fflush(stdout);
+  outcome o{r, testing::internal::GetCapturedStdout()};
+  file_release(&f);
+  return o;
+}
+
+TEST(ShrinkingFile, TheFileFailsWithTheReadMessageAndTheRunGoesOn) {
+  temp_dir disc, out;
+  const std::vector<int16_t> small = ramp(100), large = ramp(1 << 20);
+  snd_layout late;
+  late.record_at = 1 << 20;
+  struct row {
+    const char* what;
+    bytes file;
+    size_t keep;
+    std::string done;  // the lines before the message
+    std::string left;  // the WAV files that stay
+  };
+  const row rows[] = {
+      {"cut inside the second voice", snd_file({small, large, small}), 1 << 16,
+       "done > " + out.file("T_01.WAV") + "\n", "T_01.WAV"},
+      {"cut before the record is found", snd_file({small}, late), 1 << 16, "", ""},
+      {"cut to nothing", snd_file({small, large}), 0, "", ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const std::string path = disc.file("INTER01.SND");
+    write_bytes(path, r.file);
+    outcome o = extract_after_cut(path, r.keep, out.file("T"));
+    EXPECT_EQ(o.result, -1);
+    EXPECT_EQ(o.out, r.done + k_read_failed);
+    // The WAV being written is not left behind, nor its temporary.
+    EXPECT_EQ(list_dir(out.path), r.left);
+    for (const auto& e : fs::directory_iterator(out.path)) fs::remove(e.path());
+  }
+
+  // The next file loads and extracts as if nothing had happened.
+  const std::string next = disc.file("INTER02.SND");
+  write_bytes(next, snd_file({small}));
+  loaded_file f;
+  ASSERT_EQ(file_load(nullptr, next.c_str(), fs::file_size(next), &f), 0);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(vos_extract(f.data, static_cast<uint32_t>(f.size), out.file("U").c_str(), "P", 11000),
+            0);
+  std::fflush(stdout);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "done > " + out.file("U_01.WAV") + "\n");
+  file_release(&f);
+  EXPECT_EQ(read_bytes(out.file("U_01.WAV")), expected_wav(small, 11000));
+}
+
+}  // namespace
