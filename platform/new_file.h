@@ -7,9 +7,9 @@
 // of that name, a link included, is never opened, followed or reused), then
 // put in place of the final name at once, which replaces a file or a link of
 // that name and never writes through it. While a temporary is armed, an
-// interruption (SIGINT, SIGTERM, SIGHUP on POSIX; the console's Ctrl-C, Break
-// and close events on Windows) removes it before the process ends as the
-// interruption would have ended it.
+// interruption (SIGINT, SIGQUIT, SIGTERM, SIGHUP, and SIGXFSZ of a file-size
+// limit on POSIX; the console's Ctrl-C, Break and close events on Windows)
+// removes it before the process ends as the interruption would have ended it.
 #pragma once
 
 #include <cstddef>

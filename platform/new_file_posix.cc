@@ -1,8 +1,8 @@
 // New files on POSIX hosts: on Linux an unnamed file (O_TMPFILE) linked under
 // its final name; else, and when that name is taken, a file opened with
 // O_CREAT | O_EXCL | O_NOFOLLOW and put in place with an exchange (Linux) or
-// a rename; and handlers of SIGINT, SIGTERM and SIGHUP that remove the armed
-// temporary.
+// a rename; and handlers of SIGINT, SIGQUIT, SIGTERM, SIGHUP and SIGXFSZ (a
+// file-size limit reached) that remove the armed temporary.
 //
 // Why not always a temporary and a rename: each costs two more changes of the
 // folder per file, and on ext4 a rename onto an existing file also starts
@@ -19,7 +19,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 
 #include "platform/new_file.h"
 
@@ -40,10 +39,15 @@ void on_interrupt(int sig) {
   raise(sig);
 }
 
+// Every signal that ends the process by default and can come while a WAV is
+// written: the user's interruptions, and the one a file-size limit (ulimit
+// -f) sends from within the write.
+constexpr int k_interruptions[] = {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGXFSZ};
+
 void install_handlers() {
   if (g_handlers) return;
   g_handlers = true;
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int sig : k_interruptions) {
     struct sigaction old {};
     if (sigaction(sig, nullptr, &old) != 0) continue;
     // A signal the program was started to ignore (nohup) stays ignored.
@@ -52,9 +56,7 @@ void install_handlers() {
     sa.sa_handler = on_interrupt;
     sigemptyset(&sa.sa_mask);
     // While one interruption removes the temporary, the others wait.
-    sigaddset(&sa.sa_mask, SIGINT);
-    sigaddset(&sa.sa_mask, SIGTERM);
-    sigaddset(&sa.sa_mask, SIGHUP);
+    for (int other : k_interruptions) sigaddset(&sa.sa_mask, other);
     sigaction(sig, &sa, nullptr);
   }
 }

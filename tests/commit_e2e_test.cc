@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -84,10 +85,18 @@ TEST(Commit, WavsGetThePermissionsOfANewFile) {
   }
 }
 
-// The program started on the disc, its output thrown away; its process id.
-pid_t start(const std::string& disc, const std::string& out) {
+// The program started on the disc, its output thrown away, no core dumped
+// into out, and at most file_limit bytes per file when that is set; its
+// process id.
+pid_t start(const std::string& disc, const std::string& out, rlim_t file_limit = 0) {
   pid_t pid = fork();
   if (pid == 0) {
+    rlimit no_core{0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    if (file_limit != 0) {
+      rlimit lim{file_limit, file_limit};
+      setrlimit(RLIMIT_FSIZE, &lim);
+    }
     int in[2];
     if (pipe(in) != 0 || write(in[1], "D\n", 2) != 2) _exit(122);
     close(in[1]);
@@ -167,7 +176,8 @@ struct interrupted_disc {
 TEST(Commit, AnInterruptionWhileALargeVoiceIsWrittenLeavesOnlyWholeWavs) {
   interrupted_disc d;
   for (bool replacing : {false, true}) {
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    // Ctrl-C, Ctrl-\, kill and a closed terminal.
+    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
       SCOPED_TRACE(replacing ? "replacing" : "into an empty folder");
       SCOPED_TRACE(strsignal(sig));
       temp_dir out;
@@ -181,6 +191,27 @@ TEST(Commit, AnInterruptionWhileALargeVoiceIsWrittenLeavesOnlyWholeWavs) {
       EXPECT_EQ(d.check(out.path), "");  // no temporary
     }
   }
+}
+
+TEST(Commit, AFileSizeLimitThatEndsTheRunLeavesNoTemporary) {
+  // Unlike the failed write above, the limit's signal is not ignored here, as
+  // under a shell's ulimit -f: it ends the program while voice 2 replaces the
+  // earlier file.
+  temp_dir disc, out;
+  const std::vector<int16_t> small = ramp(100, 1), large = ramp(60000, 2);
+  write_bytes(disc.file("INTER01.SND"), snd_file({small, large, small}));
+  const bytes earlier = {'o', 'l', 'd'};
+  for (const char* name : {"INTER01_01.WAV", "INTER01_02.WAV", "INTER01_03.WAV"}) {
+    write_bytes(out.file(name), earlier);
+  }
+  pid_t pid = start(disc.path, out.path, 50000);
+  int st = 0;
+  waitpid(pid, &st, 0);
+  EXPECT_TRUE(WIFSIGNALED(st) && WTERMSIG(st) == SIGXFSZ) << st;
+  EXPECT_EQ(list_dir(out.path), "INTER01_01.WAV INTER01_02.WAV INTER01_03.WAV");
+  EXPECT_EQ(read_bytes(out.file("INTER01_01.WAV")), expected_wav(small, 11000));
+  EXPECT_EQ(read_bytes(out.file("INTER01_02.WAV")), earlier);
+  EXPECT_EQ(read_bytes(out.file("INTER01_03.WAV")), earlier);
 }
 
 TEST(Commit, WhatAHardKillLeavesDoesNotStopTheNextRun) {
