@@ -18,9 +18,10 @@
 #include <cstdint>
 
 // Starts the WAV name for count bytes of sample data at rate (see wav_out for
-// the arguments and the header): creates its temporary and writes the header.
-// Returns 0; -501 for the arguments wav_out refuses (nothing created); -602
-// when no temporary can be created or written (nothing left behind).
+// the arguments and the header): creates its new file and fills the header,
+// which goes out with the first piece (or with wav_finish when no piece
+// comes). Returns 0; -501 for the arguments wav_out refuses (nothing
+// created); -602 when no new file can be created (nothing left behind).
 int32_t wav_begin(const char* name, uint32_t count, int32_t rate, uint16_t bits, uint16_t channels);
 
 // Appends n little-endian sample bytes. Returns 0; -602 when they cannot be
