@@ -11,6 +11,7 @@
 #include "disc/sector.h"
 #include "disc/track_read.h"
 #include "platform/image_file.h"
+#include "platform/new_file.h"
 
 namespace {
 
@@ -130,9 +131,10 @@ void list(disc_image* d, const uint8_t* dir, size_t len, bool joliet) {
       chaining = false;
     }
     if (!chaining) {
-      // A name holding '/' is no name a folder can hold on either host, and
-      // its WAV files would be written as a path.
-      if (iso_record_name(r, joliet, name, sizeof name) < 0 || std::strchr(name, '/') != nullptr)
+      // A name holding a separator of the host ('/'; on Windows also '\\' and
+      // ':', trail bytes of double-byte characters apart) is no name a folder
+      // of that host can hold, and its WAV files would be written as a path.
+      if (iso_record_name(r, joliet, name, sizeof name) < 0 || new_file_leaf_at(name) != 0)
         continue;
       pending.name = name;
       chain_first = r;
