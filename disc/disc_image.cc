@@ -74,7 +74,9 @@ img_file* open_from_sheet(img_file* sheet, const std::string& path, disc_track* 
   cue_data_track track;
   if (cue_parse(text.data(), text.size(), &track) != 0) return nullptr;
 
-  std::string folder = img_folder_of(path);
+  // The sheet's folder, with its last separator; on Windows a trail byte of
+  // a double-byte character in the sheet's own name is none.
+  std::string folder = path.substr(0, new_file_leaf_at(path.c_str()));
   *data_path = img_sibling(folder, track.file);
   img_file* data = img_open(data_path->c_str());
   if (data == nullptr) return nullptr;

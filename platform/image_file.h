@@ -30,9 +30,6 @@ void img_close(img_file* f);
 // matched).
 std::string img_sibling(const std::string& folder, const std::string& name);
 
-// The folder part of a path, with its last separator ("" when none).
-std::string img_folder_of(const std::string& path);
-
 // The host's path separator, put between an image's path and the name of a
 // file inside it in messages ("/home/u/rips/voices.iso/INTER01.SND",
 // "C:\rips\voices.iso\INTER01.SND").

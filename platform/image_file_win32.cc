@@ -62,10 +62,4 @@ std::string img_sibling(const std::string& folder, const std::string& name) {
   return path;
 }
 
-std::string img_folder_of(const std::string& path) {
-  size_t sep = path.find_last_of("\\/");
-  if (sep == std::string::npos) sep = path.find(':');
-  return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
-}
-
 char img_separator() { return '\\'; }

@@ -2,6 +2,10 @@
 // host shows them, and an image cut short at every length.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cstring>
 
 #include "disc/cue_sheet.h"
@@ -108,6 +112,26 @@ TEST(DiscNames, VersionAndLoneTrailingDotGoJolietNamesAreConverted) {
             (std::vector<std::string>{"README", "Inter \xC3\xA9t\xC3\xA9.snd", "A.B.C"}));
 #endif
 }
+
+#ifdef _WIN32
+TEST(DiscImage, ASheetWhoseNameHoldsATrailByteBackslashFindsItsDataFile) {
+  // With the ANSI code page 932, 表 is 95 5C: its second byte is no
+  // separator, and the sheet's folder ends before it.
+  if (GetACP() != 932) GTEST_SKIP() << "needs the ANSI code page 932 (LANG=ja_JP.UTF-8 in Wine)";
+  iso_file a;
+  a.name = "INTER01.SND";
+  a.data = bytes(10, 1);
+  temp_dir t;
+  ASSERT_TRUE(write_bytes(t.file("v.iso"), iso_image({a}, false).image));
+  const std::string sheet = t.file("\x95\x5C.cue");
+  const std::string text = "FILE \"v.iso\" BINARY\nTRACK 01 MODE1/2048\n";
+  ASSERT_TRUE(write_bytes(sheet, bytes(text.begin(), text.end())));
+  disc_image* d = nullptr;
+  ASSERT_EQ(disc_open(sheet.c_str(), &d), 0);
+  EXPECT_EQ(disc_count(d), 1u);
+  disc_close(d);
+}
+#endif
 
 TEST(DiscImage, CutShortAtEveryLengthNothingBreaks) {
   iso_file a, b;
