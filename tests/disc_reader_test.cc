@@ -7,6 +7,7 @@
 #endif
 
 #include <cstring>
+#include <filesystem>
 
 #include "disc/cue_sheet.h"
 #include "disc/disc_image.h"
@@ -132,6 +133,27 @@ TEST(DiscImage, ASheetWhoseNameHoldsATrailByteBackslashFindsItsDataFile) {
   disc_close(d);
 }
 #endif
+
+TEST(DiscImage, SheetNamesThatBeginWithASeparatorStayInTheSheetsFolder) {
+  // The sheet is named without a folder, so that a name the host would take
+  // from the root of the drive or a network share stays beside it instead.
+  iso_file a;
+  a.name = "INTER01.SND";
+  a.data = bytes(10, 1);
+  temp_dir t;
+  ASSERT_TRUE(write_bytes(t.file("v.iso"), iso_image({a}, false).image));
+  const std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::current_path(t.path);
+  for (const char* name : {"\\v.iso", "//v.iso", "\\\\v.iso"}) {
+    SCOPED_TRACE(name);
+    const std::string text = std::string("FILE \"") + name + "\" BINARY\nTRACK 01 MODE1/2048\n";
+    ASSERT_TRUE(write_bytes("v.cue", bytes(text.begin(), text.end())));
+    disc_image* d = nullptr;
+    EXPECT_EQ(disc_open("v.cue", &d), 0);
+    disc_close(d);
+  }
+  std::filesystem::current_path(was);
+}
 
 TEST(DiscImage, CutShortAtEveryLengthNothingBreaks) {
   iso_file a, b;
