@@ -11,6 +11,7 @@
 #include "disc/sector.h"
 #include "disc/track_read.h"
 #include "platform/image_file.h"
+#include "platform/new_file.h"
 
 namespace {
 
@@ -73,7 +74,9 @@ img_file* open_from_sheet(img_file* sheet, const std::string& path, disc_track* 
   cue_data_track track;
   if (cue_parse(text.data(), text.size(), &track) != 0) return nullptr;
 
-  std::string folder = img_folder_of(path);
+  // The sheet's folder, with its last separator; on Windows a trail byte of
+  // a double-byte character in the sheet's own name is none.
+  std::string folder = path.substr(0, new_file_leaf_at(path.c_str()));
   *data_path = img_sibling(folder, track.file);
   img_file* data = img_open(data_path->c_str());
   if (data == nullptr) return nullptr;
@@ -130,9 +133,10 @@ void list(disc_image* d, const uint8_t* dir, size_t len, bool joliet) {
       chaining = false;
     }
     if (!chaining) {
-      // A name holding '/' is no name a folder can hold on either host, and
-      // its WAV files would be written as a path.
-      if (iso_record_name(r, joliet, name, sizeof name) < 0 || std::strchr(name, '/') != nullptr)
+      // A name holding a separator of the host ('/'; on Windows also '\\' and
+      // ':', trail bytes of double-byte characters apart) is no name a folder
+      // of that host can hold, and its WAV files would be written as a path.
+      if (iso_record_name(r, joliet, name, sizeof name) < 0 || new_file_leaf_at(name) != 0)
         continue;
       pending.name = name;
       chain_first = r;

@@ -3,7 +3,8 @@
 // beside a good raw image and a good cooked one, which the sheet may name (or
 // name itself). Every entry listed is loaded. Beyond the sanitizers' checks it
 // verifies the reader's contracts: names fit and are not empty, a load gives 0
-// or -601, and a good image's entries keep their bytes.
+// or -601, and an entry that tells a byte range of its data file (the range a
+// mapped load maps) holds exactly the bytes the load gives.
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "disc/disc_image.h"
+#include "platform/image_file.h"
 #include "tools/iso_writer.h"
 #include "tools/raw_sectors.h"
 
@@ -57,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   disc_image* image = nullptr;
   if (disc_open(path.c_str(), &image) != 0) return 0;
-  std::vector<uint8_t> buf;
+  std::vector<uint8_t> buf, span;
   for (size_t i = 0; i < disc_count(image); ++i) {
     const char* name = disc_entry_name(image, i);
     size_t n = std::strlen(name);
@@ -67,6 +69,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     buf.assign(static_cast<size_t>(want), 0);
     int32_t r = disc_load(image, i, buf.data(), want);
     if (r != 0 && r != -601) std::abort();
+    const char* data_path = nullptr;
+    uint64_t offset = 0;
+    if (r == 0 && want > 0 && disc_entry_span(image, i, &data_path, &offset)) {
+      img_file* f = img_open(data_path);
+      if (f == nullptr) std::abort();
+      span.assign(static_cast<size_t>(want), 0);
+      if (img_read(f, offset, span.data(), span.size()) != 0 || span != buf) std::abort();
+      img_close(f);
+    }
   }
   disc_close(image);
   return 0;

@@ -23,15 +23,13 @@ int img_read(img_file* f, uint64_t off, void* buf, size_t n);
 void img_close(img_file* f);
 
 // The path of a file that a cue sheet in folder names by name, which may hold
-// folder parts separated by '\' or '/'. Where the host tells names apart by
-// case, a part that does not exist as written is looked up among the names of
-// its folder without regard to ASCII case, since sheets are often written on
-// hosts that do not. Returns the path to try (as written when nothing
-// matched).
+// folder parts separated by '\' or '/'; one that begins with a separator is
+// taken from folder too, never from the root of a drive or a network share.
+// Where the host tells names apart by case, a part that does not exist as
+// written is looked up among the names of its folder without regard to ASCII
+// case, since sheets are often written on hosts that do not. Returns the path
+// to try (as written when nothing matched).
 std::string img_sibling(const std::string& folder, const std::string& name);
-
-// The folder part of a path, with its last separator ("" when none).
-std::string img_folder_of(const std::string& path);
 
 // The host's path separator, put between an image's path and the name of a
 // file inside it in messages ("/home/u/rips/voices.iso/INTER01.SND",

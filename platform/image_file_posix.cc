@@ -93,9 +93,4 @@ std::string img_sibling(const std::string& folder, const std::string& name) {
   return path;
 }
 
-std::string img_folder_of(const std::string& path) {
-  size_t slash = path.rfind('/');
-  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 char img_separator() { return '/'; }

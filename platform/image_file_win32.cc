@@ -56,16 +56,26 @@ void img_close(img_file* f) {
 }
 
 std::string img_sibling(const std::string& folder, const std::string& name) {
-  // Windows finds names without regard to case by itself.
+  // Windows finds names without regard to case by itself. The parts are
+  // joined by one backslash and empty ones dropped, as on other hosts: a name
+  // that begins with separators ("\\host\share\x.bin", "\x.bin") names a
+  // file in the sheet's folder, never one on the root of a drive or on a
+  // network share. A trail byte of a double-byte character is no separator.
   std::string path = folder;
-  for (char c : name) path += c == '/' ? '\\' : c;
+  bool part_seen = false, separator = false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    char c = name[i];
+    if (c == '\\' || c == '/') {
+      separator = part_seen;
+      continue;
+    }
+    if (separator) path += '\\';
+    separator = false;
+    part_seen = true;
+    path += c;
+    if (IsDBCSLeadByte(static_cast<unsigned char>(c)) && i + 1 < name.size()) path += name[++i];
+  }
   return path;
-}
-
-std::string img_folder_of(const std::string& path) {
-  size_t sep = path.find_last_of("\\/");
-  if (sep == std::string::npos) sep = path.find(':');
-  return sep == std::string::npos ? std::string() : path.substr(0, sep + 1);
 }
 
 char img_separator() { return '\\'; }

@@ -2,7 +2,12 @@
 // host shows them, and an image cut short at every length.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <cstring>
+#include <filesystem>
 
 #include "disc/cue_sheet.h"
 #include "disc/disc_image.h"
@@ -83,11 +88,71 @@ TEST(DiscNames, VersionAndLoneTrailingDotGoJolietNamesAreConverted) {
   slash.name = "INTER/X.SND";  // left out: it would name a path
   EXPECT_EQ(names_of(iso_image({a, b, slash, c}, false).image),
             (std::vector<std::string>{"README", "INTER01.SND", "A.B.C"}));
+  // A backslash or a colon is a byte of a name on POSIX; on Windows it would
+  // put the WAV files in a subfolder or a stream of another file.
+  iso_file backslash = c, colon = c;
+  backslash.name = "INTER\\X.SND";
+  colon.name = "INTER:X.SND";
+  iso_file joliet_backslash = c;
+  joliet_backslash.name = "INTERY.SND";
+  joliet_backslash.joliet_name = "INTER\\Y.SND";
+#ifdef _WIN32
+  EXPECT_EQ(names_of(iso_image({a, backslash, colon}, false).image),
+            (std::vector<std::string>{"README"}));
+  EXPECT_EQ(names_of(iso_image({a, joliet_backslash}, true).image),
+            (std::vector<std::string>{"README"}));
+#else
+  EXPECT_EQ(names_of(iso_image({a, backslash, colon}, false).image),
+            (std::vector<std::string>{"README", "INTER\\X.SND", "INTER:X.SND"}));
+  EXPECT_EQ(names_of(iso_image({a, joliet_backslash}, true).image),
+            (std::vector<std::string>{"README", "INTER\\Y.SND"}));
+#endif
 #ifndef _WIN32
   // Windows gives them in its ANSI code page, as its own search would.
   EXPECT_EQ(names_of(iso_image({a, b, c}, true).image),
             (std::vector<std::string>{"README", "Inter \xC3\xA9t\xC3\xA9.snd", "A.B.C"}));
 #endif
+}
+
+#ifdef _WIN32
+TEST(DiscImage, ASheetWhoseNameHoldsATrailByteBackslashFindsItsDataFile) {
+  // With the ANSI code page 932, 表 is 95 5C: its second byte is no
+  // separator, and the sheet's folder ends before it.
+  if (GetACP() != 932) GTEST_SKIP() << "needs the ANSI code page 932 (LANG=ja_JP.UTF-8 in Wine)";
+  iso_file a;
+  a.name = "INTER01.SND";
+  a.data = bytes(10, 1);
+  temp_dir t;
+  ASSERT_TRUE(write_bytes(t.file("v.iso"), iso_image({a}, false).image));
+  const std::string sheet = t.file("\x95\x5C.cue");
+  const std::string text = "FILE \"v.iso\" BINARY\nTRACK 01 MODE1/2048\n";
+  ASSERT_TRUE(write_bytes(sheet, bytes(text.begin(), text.end())));
+  disc_image* d = nullptr;
+  ASSERT_EQ(disc_open(sheet.c_str(), &d), 0);
+  EXPECT_EQ(disc_count(d), 1u);
+  disc_close(d);
+}
+#endif
+
+TEST(DiscImage, SheetNamesThatBeginWithASeparatorStayInTheSheetsFolder) {
+  // The sheet is named without a folder, so that a name the host would take
+  // from the root of the drive or a network share stays beside it instead.
+  iso_file a;
+  a.name = "INTER01.SND";
+  a.data = bytes(10, 1);
+  temp_dir t;
+  ASSERT_TRUE(write_bytes(t.file("v.iso"), iso_image({a}, false).image));
+  const std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::current_path(t.path);
+  for (const char* name : {"\\v.iso", "//v.iso", "\\\\v.iso"}) {
+    SCOPED_TRACE(name);
+    const std::string text = std::string("FILE \"") + name + "\" BINARY\nTRACK 01 MODE1/2048\n";
+    ASSERT_TRUE(write_bytes("v.cue", bytes(text.begin(), text.end())));
+    disc_image* d = nullptr;
+    EXPECT_EQ(disc_open("v.cue", &d), 0);
+    disc_close(d);
+  }
+  std::filesystem::current_path(was);
 }
 
 TEST(DiscImage, CutShortAtEveryLengthNothingBreaks) {
