@@ -19,8 +19,8 @@ struct file_view {
 // Maps len bytes from offset of the file that path names, read only. Bytes
 // past offset + len are not looked at. Returns 0 with *out filled (len 0
 // gives an empty view); -201 when the file does not open; -601 when it holds
-// fewer than offset + len bytes; 1 when this file cannot be mapped here (not a
-// regular file, or the host refuses): the caller reads it instead. Nothing is
+// fewer than offset + len bytes or is no regular file (any more); 1 when the
+// host refuses to map this file: the caller reads it instead. Nothing is
 // printed.
 int32_t file_map(const char* path, uint64_t offset, uint64_t len, file_view* out);
 

@@ -81,8 +81,11 @@ int32_t file_map(const char* path, uint64_t offset, uint64_t len, file_view* out
   if (fd < 0) return -201;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    // It was a file when it was listed (what is not gets size 0 and is never
+    // loaded): something else under its name now is a failed read, and
+    // reading it instead could wait for ever on a FIFO.
     close(fd);
-    return 1;
+    return -601;
   }
   uint64_t have = static_cast<uint64_t>(st.st_size);
   if (len > have || offset > have - len) {

@@ -15,7 +15,7 @@ int32_t file_map(const char* path, uint64_t offset, uint64_t len, file_view* out
   LARGE_INTEGER size;
   if (GetFileType(f) != FILE_TYPE_DISK || GetFileSizeEx(f, &size) == 0) {
     CloseHandle(f);
-    return 1;
+    return -601;
   }
   uint64_t have = static_cast<uint64_t>(size.QuadPart);
   if (len > have || offset > have - len) {

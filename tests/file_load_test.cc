@@ -6,6 +6,9 @@
 
 #include <cstdio>
 #include <functional>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "platform/file_map.h"
 #include "tests/test_support.h"
@@ -69,6 +72,18 @@ TEST(FileLoad, TheListedSizeGoverns) {
     }
   }
 }
+
+#ifndef _WIN32
+TEST(FileLoad, AFileThatBecameAFifoSinceItWasListedIsAReadFailure) {
+  // Opening a FIFO to read it would wait for a writer for ever.
+  temp_dir d;
+  const std::string path = d.file("INTER01.SND");
+  ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+  loaded_file f;
+  EXPECT_EQ(file_load(nullptr, path.c_str(), 100, &f), -601);
+  file_release(&f);
+}
+#endif
 
 TEST(FileLoad, TheReusedBufferHoldsEachFileInTurn) {
   temp_dir d;
