@@ -7,7 +7,6 @@
 #include <string>
 
 #include "disc/disc_image.h"
-#include "platform/ascii.h"
 #include "platform/drive_map.h"
 #include "platform/image_file.h"
 
@@ -21,20 +20,12 @@ struct drv_search {
 
 namespace {
 
-// "*.SND" without regard to ASCII case, as the folder listings match.
-bool matches_snd(const char* name) {
-  size_t n = std::strlen(name);
-  return n >= 4 && ascii_equal(name + n - 4, ".SND");
-}
-
 // The next matching image entry from index from: 0 with it, 1 at the end, -1
 // at the end of a root directory that broke off.
 int deliver(drv_search* s, size_t from, drv_entry* out) {
   for (size_t i = from; i < disc_count(s->image); ++i) {
     const char* name = disc_entry_name(s->image, i);
-    size_t n = std::strlen(name);
-    if (!matches_snd(name) || n >= drv_name_cap) continue;
-    std::memcpy(out->name, name, n + 1);
+    if (!drv_take_name(name, std::strlen(name), out)) continue;
     out->size = disc_entry_size(s->image, i);
     s->at = i;
     return 0;

@@ -8,6 +8,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+
+#include "platform/ascii.h"
 
 // Longest name a directory entry can hold, terminator included.
 inline constexpr size_t drv_name_cap = 260;
@@ -16,6 +19,16 @@ struct drv_entry {
   char name[drv_name_cap];  // full (long) name, no directory
   uint64_t size;            // true size in bytes; 0 for what is not a file
 };
+
+// The listings' pattern, for a folder and a disc image alike: when the name
+// of len bytes ends in ".SND" without regard to ASCII case (discs mounted on
+// Linux often show their names in lower case) and fits an entry, copies it
+// into out->name and returns true.
+inline bool drv_take_name(const char* name, size_t len, drv_entry* out) {
+  if (len < 4 || len >= drv_name_cap || !ascii_equal(name + len - 4, ".SND")) return false;
+  std::memcpy(out->name, name, len + 1);
+  return true;
+}
 
 struct fld_search;
 

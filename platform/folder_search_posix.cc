@@ -6,7 +6,6 @@
 #include <string>
 #include <system_error>
 
-#include "platform/ascii.h"
 #include "platform/folder_search.h"
 
 namespace fs = std::filesystem;
@@ -17,12 +16,6 @@ struct fld_search {
 };
 
 namespace {
-
-// "*.SND" without regard to ASCII case: discs mounted on Linux often show
-// their names in lower case.
-bool matches_snd(const std::string& name) {
-  return name.size() >= 4 && ascii_equal(name.c_str() + name.size() - 4, ".SND");
-}
 
 // The size of what the entry names, following a symbolic link. What is not a
 // regular file has size 0, as a directory listing on a lettered host shows it.
@@ -48,8 +41,7 @@ int deliver(fld_search* s, drv_entry* out) {
     if (ec) return -1;
     const fs::directory_entry& e = *s->it;
     std::string name = e.path().filename().native();
-    if (!matches_snd(name) || name.size() >= drv_name_cap) continue;
-    std::memcpy(out->name, name.c_str(), name.size() + 1);
+    if (!drv_take_name(name.c_str(), name.size(), out)) continue;
     out->size = entry_size(e);
     return 0;
   }
