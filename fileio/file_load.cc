@@ -13,6 +13,12 @@ void take_view(const file_view& view, uint64_t size, loaded_file* out) {
   out->view = view;
 }
 
+void take_buffer(const uint8_t* buf, uint64_t size, loaded_file* out) {
+  out->data = buf;
+  out->size = size;
+  out->view = file_view{};
+}
+
 // A folder's file: mapped where the host allows it, else read.
 int32_t load_host_file(const char* path, uint64_t size, loaded_file* out) {
   if (map_input_files()) {
@@ -48,9 +54,7 @@ int32_t load_image_entry(drv_search* search, uint64_t size, loaded_file* out) {
   uint8_t* buf = image_buffer(size);
   if (buf == nullptr) return -503;
   if (drv_load_entry(search, buf, size) != 0) return -601;
-  out->data = buf;
-  out->size = size;
-  out->view = file_view{};
+  take_buffer(buf, size, out);
   return 0;
 }
 
@@ -69,9 +73,7 @@ int32_t file_load_read(const char* path, uint64_t size, loaded_file* out) {
   if (buf == nullptr) return -503;
   int32_t r = fread_chk(path, buf, 0, static_cast<uint32_t>(size), 0);
   if (r != 0) return r;
-  out->data = buf;
-  out->size = size;
-  out->view = file_view{};
+  take_buffer(buf, size, out);
   return 0;
 }
 
