@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "console/errormes.h"
+#include "messages/errormes.h"
 #include "console/version.h"
-#include "console/voice_rule.h"
+#include "voice/voice_rule.h"
 #include "drive/drive_search.h"
 #include "platform/ascii.h"
 #include "platform/console.h"

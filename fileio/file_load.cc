@@ -1,6 +1,6 @@
 #include "fileio/file_load.h"
 
-#include "console/errormes.h"
+#include "messages/errormes.h"
 #include "drive/drive_search.h"
 #include "fileio/fread_chk.h"
 #include "platform/image_memory.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "console/errormes.h"
+#include "messages/errormes.h"
 
 int32_t fread_chk(const char* path, uint8_t* buf, uint8_t lenient, uint32_t size, int32_t offset) {
   if (path == nullptr || buf == nullptr || size > 2147483647u) return -501;

@@ -1,4 +1,4 @@
-#include "console/errormes.h"
+#include "messages/errormes.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/errormes.h"
+#include "messages/errormes.h"
 #include "console/version.h"
 #include "platform/terminal_text.h"
 #include "tests/test_support.h"

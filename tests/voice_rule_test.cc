@@ -1,4 +1,4 @@
-#include "console/voice_rule.h"
+#include "voice/voice_rule.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "console/errormes.h"
+#include "messages/errormes.h"
 #include "fileio/file_load.h"
 #include "voice/voice_bank.h"
 

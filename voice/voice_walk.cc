@@ -5,7 +5,7 @@
 // mapping of a file that shrinks meanwhile.
 #include <cstdio>
 
-#include "console/errormes.h"
+#include "messages/errormes.h"
 #include "fileio/byte_order.h"
 #include "fileio/wav_commit.h"
 #include "platform/file_map.h"
