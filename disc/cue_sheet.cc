@@ -55,6 +55,20 @@ std::string_view file_name(std::string_view rest) {
   return rest;
 }
 
+// Sector size of a track mode, for counting the sectors of the files before
+// the data track; 0 for a word that is no mode.
+uint32_t mode_sector_size(std::string_view mode) {
+  if (same(mode, "AUDIO") || same(mode, "MODE1/2352") || same(mode, "MODE2/2352") ||
+      same(mode, "CDI/2352"))
+    return 2352;
+  if (same(mode, "MODE1/2048") || same(mode, "MODE2/2048")) return 2048;
+  if (same(mode, "MODE2/2336") || same(mode, "CDI/2336")) return 2336;
+  if (same(mode, "MODE2/2324")) return 2324;
+  if (same(mode, "CDG")) return 2448;
+  return 0;
+}
+
+// The modes whose file system is read here.
 uint32_t data_sector_size(std::string_view mode) {
   if (same(mode, "MODE1/2048")) return 2048;
   if (same(mode, "MODE1/2352") || same(mode, "MODE2/2352")) return 2352;
@@ -82,15 +96,84 @@ bool parse_msf(std::string_view s, uint64_t* sectors) {
   return true;
 }
 
+// A session number of at most 2 digits; 0 when malformed.
+unsigned parse_session(std::string_view s) {
+  if (s.empty() || s.size() > 2) return 0;
+  unsigned n = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + static_cast<unsigned>(c - '0');
+  }
+  return n;
+}
+
+constexpr uint64_t k_first_lead_out = 6750;  // 90 s after the first session
+constexpr uint64_t k_later_lead_out = 2250;  // 30 s after a later one
+constexpr uint64_t k_lead_in = 4500;         // 60 s
+constexpr uint64_t k_session_pregap = 150;   // 2 s before a session's first track
+
+// One track while the sheet is read.
+struct track_state {
+  size_t file = 0;
+  uint32_t data_size = 0;  // 0 for a track whose file system is not read
+  unsigned session = 1;
+  bool opens_session = false;  // the first track after a session change
+  uint64_t session_gap = 0;    // lead-out and lead-in before it, when it opens one
+  bool stated_pregap = false;  // REM PREGAP before it
+  uint64_t rem_pregap = 0;
+  bool index0 = false;  // its pregap is in its file
+  uint64_t pregap = 0, postgap = 0, index1 = 0;
+};
+
 }  // namespace
+
+bool cue_valid_utf8(const char* text, size_t n) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text);
+  size_t i = 0;
+  while (i < n) {
+    unsigned char c = s[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t len;
+    uint32_t min, cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2, min = 0x80, cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3, min = 0x800, cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4, min = 0x10000, cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (len > n - i) return false;
+    for (size_t k = 1; k < len; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) return false;
+      cp = cp << 6 | (s[i + k] & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return false;
+    i += len;
+  }
+  return true;
+}
 
 int cue_parse(const char* text, size_t n, cue_data_track* out) {
   if (std::memchr(text, '\0', n) != nullptr) return -1;
   std::string_view all(text, n);
-  if (all.size() >= 3 && all.substr(0, 3) == "\xEF\xBB\xBF") all.remove_prefix(3);
+  bool bom = all.size() >= 3 && all.substr(0, 3) == "\xEF\xBB\xBF";
+  if (bom) all.remove_prefix(3);
+  bool beyond_ascii = false;
+  for (char c : all) beyond_ascii |= static_cast<unsigned char>(c) >= 0x80;
+  const bool utf8 = bom || (beyond_ascii && cue_valid_utf8(all.data(), all.size()));
 
-  std::vector<std::string> files;
-  bool found = false;  // the data track has been seen; its INDEX 01 may follow
+  std::vector<cue_file> files;
+  std::vector<track_state> tracks;
+  unsigned session = 1;
+  bool session_changed = false;
+  bool stated_lead_out = false, stated_lead_in = false, stated_pregap = false;
+  uint64_t lead_out = 0, lead_in = 0, rem_pregap = 0;
+  bool first_session_ended = false;
   while (!all.empty()) {
     size_t end = all.find_first_of("\r\n");
     std::string_view line = all.substr(0, end);
@@ -98,27 +181,116 @@ int cue_parse(const char* text, size_t n, cue_data_track* out) {
 
     std::string_view keyword = take_word(line);
     if (same(keyword, "FILE")) {
-      if (found) break;
+      if (files.size() == k_cue_max_files) return -1;
       std::string_view name = file_name(line);
       if (name.empty()) return -1;
-      files.emplace_back(name);
+      files.push_back(cue_file{std::string(name), 0});
     } else if (same(keyword, "TRACK")) {
-      if (found) break;
-      if (files.empty()) return -1;
+      if (files.empty() || tracks.size() == k_cue_max_tracks) return -1;
       take_word(line);  // the number
-      uint32_t size = data_sector_size(take_word(line));
-      if (size == 0) continue;
-      out->file = files.back();
-      files.pop_back();
-      out->files_before = std::move(files);
-      out->sector_size = size;
-      out->start = 0;
-      found = true;
-    } else if (same(keyword, "INDEX") && found) {
+      std::string_view mode = take_word(line);
+      track_state t;
+      t.file = files.size() - 1;
+      t.data_size = data_sector_size(mode);
+      t.session = session;
+      if (files.back().sector_size == 0) files.back().sector_size = mode_sector_size(mode);
+      if (session_changed && !tracks.empty()) {
+        t.opens_session = true;
+        t.session_gap =
+            (stated_lead_out ? lead_out
+                             : (first_session_ended ? k_later_lead_out : k_first_lead_out)) +
+            (stated_lead_in ? lead_in : k_lead_in);
+        t.stated_pregap = stated_pregap;
+        t.rem_pregap = rem_pregap;
+        first_session_ended = true;
+      }
+      session_changed = stated_lead_out = stated_lead_in = stated_pregap = false;
+      tracks.push_back(t);
+    } else if (same(keyword, "INDEX") && !tracks.empty()) {
       std::string_view number = take_word(line);
       uint64_t at;
-      if ((number == "01" || number == "1") && parse_msf(take_word(line), &at)) out->start = at;
+      if (!parse_msf(take_word(line), &at)) continue;
+      if (number == "01" || number == "1") tracks.back().index1 = at;
+      if (number == "00" || number == "0") tracks.back().index0 = true;
+    } else if (same(keyword, "PREGAP") && !tracks.empty()) {
+      uint64_t at;
+      if (parse_msf(take_word(line), &at)) tracks.back().pregap = at;
+    } else if (same(keyword, "POSTGAP") && !tracks.empty()) {
+      uint64_t at;
+      if (parse_msf(take_word(line), &at)) tracks.back().postgap = at;
+    } else if (same(keyword, "REM")) {
+      std::string_view what = take_word(line);
+      uint64_t at;
+      if (same(what, "SESSION")) {
+        unsigned s = parse_session(take_word(line));
+        if (s > session) {
+          session = s;
+          session_changed = true;
+        }
+      } else if (same(what, "LEAD-OUT") && parse_msf(take_word(line), &at)) {
+        stated_lead_out = true, lead_out = at;
+      } else if (same(what, "LEAD-IN") && parse_msf(take_word(line), &at)) {
+        stated_lead_in = true, lead_in = at;
+      } else if (same(what, "PREGAP") && parse_msf(take_word(line), &at)) {
+        stated_pregap = true, rem_pregap = at;
+      }
     }
   }
-  return found ? 0 : -1;
+
+  // The last session with a data track, and its first one.
+  const track_state* chosen = nullptr;
+  for (const track_state& t : tracks) {
+    if (t.data_size != 0 && (chosen == nullptr || t.session > chosen->session)) chosen = &t;
+  }
+  if (chosen == nullptr) return -1;
+  uint64_t gaps = 0;
+  for (const track_state& t : tracks) {
+    if (t.opens_session) {
+      gaps += t.session_gap;
+      if (t.stated_pregap) {
+        gaps += t.rem_pregap;
+      } else if (!t.index0 && t.pregap == 0) {
+        gaps += k_session_pregap;
+      }
+    }
+    gaps += t.pregap;
+    if (&t == chosen) break;
+    gaps += t.postgap;
+  }
+  for (cue_file& f : files) {
+    if (f.sector_size == 0) f.sector_size = 2352;
+  }
+  out->files = std::move(files);
+  out->file = chosen->file;
+  out->sector_size = chosen->data_size;
+  out->start = chosen->index1;
+  out->gaps = gaps;
+  out->utf8 = utf8;
+  return 0;
+}
+
+int cue_name_parts(std::string_view name, size_t max_len, std::vector<std::string>* parts) {
+  parts->clear();
+  if (name.empty() || name.size() > max_len) return -1;
+  bool whole_path = name.front() == '/' || name.front() == '\\';
+  if (name.size() >= 2 && ascii_is_letter(static_cast<unsigned char>(name[0])) && name[1] == ':') {
+    whole_path = true;
+    name.remove_prefix(2);
+  }
+  while (!name.empty()) {
+    size_t end = name.find_first_of("/\\");
+    std::string_view part = name.substr(0, end);
+    name.remove_prefix(end == std::string_view::npos ? name.size() : end + 1);
+    if (part.empty() || part == ".") continue;
+    if (part == "..") return -1;
+    parts->emplace_back(part);
+  }
+  if (parts->empty()) return -1;
+  if (whole_path) parts->erase(parts->begin(), parts->end() - 1);
+  for (const std::string& part : *parts) {
+    for (char c : part) {
+      if (c == ':' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return -1;
+    }
+  }
+  return 0;
 }

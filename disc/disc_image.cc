@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "disc/cue_sheet.h"
+#include "disc/cue_files.h"
 #include "disc/iso9660.h"
 #include "disc/sector.h"
 #include "disc/track_read.h"
@@ -18,8 +18,6 @@ namespace {
 // A root directory is read up to this many bytes, whatever it claims: room
 // for tens of thousands of entries, and no allocation a damaged record sets.
 constexpr uint64_t k_dir_cap = uint64_t{4} << 20;
-// A cue sheet longer than this is no sheet a rip tool writes.
-constexpr uint64_t k_sheet_cap = uint64_t{1} << 20;
 // Descriptors looked at before the set is taken to have no terminator.
 constexpr uint32_t k_vd_cap = 64;
 // A lettered host's longest name, terminator included.
@@ -36,6 +34,7 @@ struct entry {
 struct disc_image {
   img_file* file = nullptr;
   std::string file_path;  // the data file: the image itself, or the one a sheet names
+                          // ("" when only the open handle reaches it)
   disc_track track;
   std::vector<entry> entries;
   bool listing_cut = false;  // the root could not be read to its end
@@ -62,43 +61,6 @@ bool layout_by_content(img_file* f, disc_track* t) {
   if (std::memcmp(id + 1, "CD001", 5) != 0) return false;
   t->sector_size = k_cooked_size;
   return true;
-}
-
-// Opens the data file that a cue sheet at path names, with its track.
-img_file* open_from_sheet(img_file* sheet, const std::string& path, disc_track* t,
-                          uint64_t* first_candidate, std::string* data_path) {
-  uint64_t size = img_size(sheet);
-  if (size == 0 || size > k_sheet_cap) return nullptr;
-  std::string text(static_cast<size_t>(size), '\0');
-  if (img_read(sheet, 0, text.data(), text.size()) != 0) return nullptr;
-  cue_data_track track;
-  if (cue_parse(text.data(), text.size(), &track) != 0) return nullptr;
-
-  // The sheet's folder, with its last separator; on Windows a trail byte of
-  // a double-byte character in the sheet's own name is none.
-  std::string folder = path.substr(0, new_file_leaf_at(path.c_str()));
-  *data_path = img_sibling(folder, track.file);
-  img_file* data = img_open(data_path->c_str());
-  if (data == nullptr) return nullptr;
-  // The track's place on the whole disc, should the file system count its
-  // sectors from the disc's start: the sectors of the files before it (raw
-  // audio or data) and the track's own start in its file.
-  uint64_t before = 0;
-  for (const std::string& name : track.files_before) {
-    if (img_file* f = img_open(img_sibling(folder, name).c_str())) {
-      before += img_size(f) / k_raw_size;
-      img_close(f);
-    }
-  }
-  t->sector_size = track.sector_size;
-  if (track.start > (UINT64_MAX / k_raw_size) - before) {
-    img_close(data);
-    return nullptr;
-  }
-  t->start = track.start * track.sector_size;
-  t->first = 0;
-  *first_candidate = before + track.start;
-  return data;
 }
 
 // True when the directory at root begins with its own "." record, as every
@@ -231,7 +193,7 @@ int disc_open(const char* path, disc_image** out) {
     d->file = f;
     d->file_path = path;
   } else {
-    d->file = open_from_sheet(f, path, &d->track, &first_candidate, &d->file_path);
+    d->file = cue_open_data(f, path, &d->track, &first_candidate, &d->file_path);
     img_close(f);
     if (d->file == nullptr) return -1;
   }
@@ -259,7 +221,8 @@ bool disc_listing_cut(const disc_image* d) { return d->listing_cut; }
 
 bool disc_entry_span(const disc_image* d, size_t i, const char** path, uint64_t* offset) {
   const entry& e = d->entries[i];
-  if (d->track.sector_size != k_cooked_size || e.extents.size() != 1) return false;
+  if (d->track.sector_size != k_cooked_size || e.extents.size() != 1 || d->file_path.empty())
+    return false;
   // Only the extent's first sector is checked here; whoever maps the range
   // finds out whether the file holds all of it.
   if (sector_offset(d->track, e.extents[0].lba, img_size(d->file), offset) != 0) return false;

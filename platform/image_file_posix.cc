@@ -1,11 +1,13 @@
 // Disc image files on POSIX hosts: open(2) and pread(2) with 64-bit offsets.
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <new>
+#include <utility>
 
 #include "platform/ascii.h"
 #include "platform/image_file.h"
@@ -15,19 +17,32 @@ struct img_file {
   uint64_t size;
 };
 
-img_file* img_open(const char* path) {
-  // O_NONBLOCK: a FIFO named here must not wait for a writer before fstat
-  // refuses it.
-  int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+namespace {
+
+// Opens the regular file that st (from stat) describes. O_NONBLOCK and
+// O_NOCTTY: should a FIFO or a terminal be put in the file's place between
+// the stat and the open, the open neither waits for a writer nor makes it the
+// controlling terminal, and fstat then refuses it.
+img_file* open_regular(const char* path, const struct stat& st) {
+  int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return nullptr;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+  struct stat now;
+  if (fstat(fd, &now) != 0 || !S_ISREG(now.st_mode) || now.st_dev != st.st_dev ||
+      now.st_ino != st.st_ino) {
     close(fd);
     return nullptr;
   }
-  img_file* f = new (std::nothrow) img_file{fd, static_cast<uint64_t>(st.st_size)};
+  img_file* f = new (std::nothrow) img_file{fd, static_cast<uint64_t>(now.st_size)};
   if (f == nullptr) close(fd);
   return f;
+}
+
+}  // namespace
+
+img_file* img_open(const char* path) {
+  struct stat st;
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  return open_regular(path, st);
 }
 
 uint64_t img_size(const img_file* f) { return f->size; }
@@ -52,45 +67,79 @@ void img_close(img_file* f) {
   delete f;
 }
 
-namespace {
+struct img_folder {
+  std::string folder;
+  // The folders listed so far, each with its names.
+  std::vector<std::pair<std::string, std::vector<std::string>>> listings;
+};
 
-bool exists(const std::string& p) {
-  struct stat st;
-  return lstat(p.c_str(), &st) == 0;
+img_folder* img_folder_begin(const std::string& folder) {
+  return new (std::nothrow) img_folder{folder, {}};
 }
 
-// The name in dir that equals part without regard to ASCII case, or part.
-std::string case_blind(const std::string& dir, const std::string& part) {
-  if (exists(dir + part)) return part;
-  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-  if (d == nullptr) return part;
-  std::string found = part;
-  while (dirent* e = readdir(d)) {
-    if (ascii_equal(e->d_name, part.c_str())) {
-      found = e->d_name;
-      break;
-    }
+void img_folder_end(img_folder* f) { delete f; }
+
+size_t img_folder_name_cap() { return PATH_MAX - 1; }
+
+namespace {
+
+const std::vector<std::string>& listing(img_folder* f, const std::string& dir) {
+  for (const auto& l : f->listings) {
+    if (l.first == dir) return l.second;
   }
-  closedir(d);
-  return found;
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.empty() ? "." : dir.c_str())) {
+    while (dirent* e = readdir(d)) names.emplace_back(e->d_name);
+    closedir(d);
+  }
+  f->listings.emplace_back(dir, std::move(names));
+  return f->listings.back().second;
+}
+
+// The path of the file that parts name, with each part that does not exist
+// as written replaced by the first name of its folder equal to it without
+// regard to ASCII case. False when some part has no such name, or the path
+// grows past the host's limit.
+bool resolve(img_folder* f, const std::vector<std::string>& parts, std::string* path) {
+  *path = f->folder;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    if (path->size() + part.size() + 1 > PATH_MAX - 1) return false;
+    struct stat st;
+    std::string as_written = *path + part;
+    if (lstat(as_written.c_str(), &st) == 0) {
+      *path = std::move(as_written);
+    } else {
+      const std::string* found = nullptr;
+      for (const std::string& name : listing(f, *path)) {
+        if (ascii_equal(name.c_str(), part.c_str())) {
+          found = &name;
+          break;
+        }
+      }
+      if (found == nullptr) return false;
+      *path += *found;
+    }
+    if (i + 1 < parts.size()) *path += '/';
+  }
+  return true;
 }
 
 }  // namespace
 
-std::string img_sibling(const std::string& folder, const std::string& name) {
-  std::string path = folder;
-  size_t start = 0;
-  while (start <= name.size()) {
-    size_t end = name.find_first_of("\\/", start);
-    if (end == std::string::npos) end = name.size();
-    std::string part = name.substr(start, end - start);
-    if (!part.empty()) {
-      path += case_blind(path, part);
-      if (end < name.size()) path += '/';
-    }
-    start = end + 1;
-  }
-  return path;
+int img_folder_size(img_folder* f, const std::vector<std::string>& parts, uint64_t* size) {
+  std::string path;
+  struct stat st;
+  if (!resolve(f, parts, &path) || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  *size = static_cast<uint64_t>(st.st_size);
+  return 0;
+}
+
+img_file* img_folder_open(img_folder* f, const std::vector<std::string>& parts, std::string* path) {
+  struct stat st;
+  if (!resolve(f, parts, path) || stat(path->c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return nullptr;
+  return open_regular(path->c_str(), st);
 }
 
 char img_separator() { return '/'; }

@@ -1,8 +1,12 @@
-// Disc image files on Windows: CreateFileA and ReadFile at 64-bit offsets.
+// Disc image files on Windows: CreateFile and ReadFile at 64-bit offsets. The
+// files a cue sheet names are found with the wide API, since a sheet's names
+// may lie beyond the ANSI code page.
 #include <windows.h>
 
+#include <climits>
 #include <new>
 
+#include "platform/ascii.h"
 #include "platform/image_file.h"
 
 struct img_file {
@@ -10,17 +14,21 @@ struct img_file {
   uint64_t size;
 };
 
-img_file* img_open(const char* path) {
-  HANDLE h = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+namespace {
+
+bool is_plain_file(DWORD attributes) {
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) == 0;
+}
+
+// Takes an open handle: a file on a disk (no console, pipe or serial port)
+// that is no folder.
+img_file* adopt(HANDLE h) {
   if (h == INVALID_HANDLE_VALUE) return nullptr;
   LARGE_INTEGER size;
-  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &size) || size.QuadPart < 0) {
-    CloseHandle(h);
-    return nullptr;
-  }
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(h, &info) ||
+  if (GetFileType(h) != FILE_TYPE_DISK || !GetFileSizeEx(h, &size) || size.QuadPart < 0 ||
+      !GetFileInformationByHandle(h, &info) ||
       (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
     CloseHandle(h);
     return nullptr;
@@ -28,6 +36,14 @@ img_file* img_open(const char* path) {
   img_file* f = new (std::nothrow) img_file{h, static_cast<uint64_t>(size.QuadPart)};
   if (f == nullptr) CloseHandle(h);
   return f;
+}
+
+}  // namespace
+
+img_file* img_open(const char* path) {
+  if (!is_plain_file(GetFileAttributesA(path))) return nullptr;
+  return adopt(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
 }
 
 uint64_t img_size(const img_file* f) { return f->size; }
@@ -55,27 +71,101 @@ void img_close(img_file* f) {
   delete f;
 }
 
-std::string img_sibling(const std::string& folder, const std::string& name) {
-  // Windows finds names without regard to case by itself. The parts are
-  // joined by one backslash and empty ones dropped, as on other hosts: a name
-  // that begins with separators ("\\host\share\x.bin", "\x.bin") names a
-  // file in the sheet's folder, never one on the root of a drive or on a
-  // network share. A trail byte of a double-byte character is no separator.
-  std::string path = folder;
-  bool part_seen = false, separator = false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    char c = name[i];
-    if (c == '\\' || c == '/') {
-      separator = part_seen;
-      continue;
-    }
-    if (separator) path += '\\';
-    separator = false;
-    part_seen = true;
-    path += c;
-    if (IsDBCSLeadByte(static_cast<unsigned char>(c)) && i + 1 < name.size()) path += name[++i];
+struct img_folder {
+  std::wstring folder;
+  bool ok;
+};
+
+namespace {
+
+bool widen(UINT code_page, const std::string& s, std::wstring* out) {
+  out->clear();
+  if (s.empty()) return true;
+  if (s.size() > INT_MAX) return false;
+  int n = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, s.data(), static_cast<int>(s.size()),
+                              nullptr, 0);
+  if (n <= 0) return false;
+  out->assign(static_cast<size_t>(n), L'\0');
+  return MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, s.data(), static_cast<int>(s.size()),
+                             out->data(), n) == n;
+}
+
+// Names that Windows takes for a device in every folder, whatever follows
+// them after a dot or blanks: "COM1.bin" opens the serial port.
+bool is_device_name(const std::wstring& part) {
+  size_t end = part.find(L'.');
+  if (end == std::wstring::npos) end = part.size();
+  while (end > 0 && (part[end - 1] == L' ' || part[end - 1] == L'\t')) --end;
+  std::string base;
+  for (size_t i = 0; i < end; ++i) {
+    if (part[i] > 0x7F) return false;
+    base += static_cast<char>(ascii_upper(static_cast<unsigned char>(part[i])));
   }
-  return path;
+  for (const char* d : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"}) {
+    if (base == d) return true;
+  }
+  return base.size() == 4 && (base.compare(0, 3, "COM") == 0 || base.compare(0, 3, "LPT") == 0) &&
+         base[3] >= '0' && base[3] <= '9';
+}
+
+// The wide path of the file that parts name: the folder, then each part after
+// one backslash. Windows finds names without regard to case by itself.
+bool resolve(const img_folder* f, const std::vector<std::string>& parts, std::wstring* path) {
+  if (!f->ok) return false;
+  *path = f->folder;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    std::wstring part;
+    if (!widen(CP_UTF8, parts[i], &part) || part.empty() || is_device_name(part)) return false;
+    *path += part;
+    if (i + 1 < parts.size()) *path += L'\\';
+  }
+  return path->size() < MAX_PATH;
+}
+
+}  // namespace
+
+img_folder* img_folder_begin(const std::string& folder) {
+  img_folder* f = new (std::nothrow) img_folder{};
+  if (f != nullptr) f->ok = widen(CP_ACP, folder, &f->folder);
+  return f;
+}
+
+void img_folder_end(img_folder* f) { delete f; }
+
+size_t img_folder_name_cap() { return MAX_PATH - 1; }
+
+int img_folder_size(img_folder* f, const std::vector<std::string>& parts, uint64_t* size) {
+  std::wstring path;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!resolve(f, parts, &path) ||
+      !GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data) ||
+      !is_plain_file(data.dwFileAttributes))
+    return -1;
+  *size = uint64_t{data.nFileSizeHigh} << 32 | data.nFileSizeLow;
+  return 0;
+}
+
+img_file* img_folder_open(img_folder* f, const std::vector<std::string>& parts, std::string* path) {
+  path->clear();
+  std::wstring wide;
+  if (!resolve(f, parts, &wide) || !is_plain_file(GetFileAttributesW(wide.c_str()))) return nullptr;
+  img_file* file = adopt(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                     nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (file == nullptr) return nullptr;
+  // The ANSI form, for those that open the file again by its name, only when
+  // it names this file and no other: no best-fit stand-ins, no default
+  // character.
+  int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(),
+                              static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+  BOOL lossy = FALSE;
+  if (n > 0) {
+    path->assign(static_cast<size_t>(n), '\0');
+    if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(),
+                            static_cast<int>(wide.size()), path->data(), n, nullptr, &lossy) != n ||
+        lossy)
+      path->clear();
+  }
+  return file;
 }
 
 char img_separator() { return '\\'; }

@@ -57,10 +57,11 @@ TEST(CueSheet, FormsRipToolsWrite) {
     cue_data_track t;
     ASSERT_EQ(cue_parse(r.text.data(), r.text.size(), &t), r.result);
     if (r.result != 0) continue;
-    EXPECT_EQ(t.file, r.file);
+    ASSERT_LT(t.file, t.files.size());
+    EXPECT_EQ(t.files[t.file].name, r.file);
     EXPECT_EQ(t.sector_size, r.sector_size);
     EXPECT_EQ(t.start, r.start);
-    EXPECT_EQ(t.files_before.size(), r.files_before);
+    EXPECT_EQ(t.file, r.files_before);
   }
 }
 

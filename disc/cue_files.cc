@@ -1,0 +1,69 @@
+#include "disc/cue_files.h"
+
+#include <vector>
+
+#include "disc/cue_sheet.h"
+#include "platform/image_file.h"
+#include "platform/new_file.h"
+#include "platform/sheet_text.h"
+
+namespace {
+
+// The parts of every FILE name of the sheet, in order; false when one is
+// refused or cannot be decoded.
+bool all_parts(const cue_data_track& track, std::vector<std::vector<std::string>>* out) {
+  std::string utf8;
+  for (const cue_file& f : track.files) {
+    const std::string* name = &f.name;
+    if (!track.utf8) {
+      if (sheet_text_to_utf8(f.name.data(), f.name.size(), &utf8) != 0) return false;
+      name = &utf8;
+    }
+    std::vector<std::string> parts;
+    if (cue_name_parts(*name, img_folder_name_cap(), &parts) != 0) return false;
+    out->push_back(std::move(parts));
+  }
+  return true;
+}
+
+}  // namespace
+
+img_file* cue_open_data(img_file* sheet, const std::string& sheet_path, disc_track* t,
+                        uint64_t* first_from_disc, std::string* data_path) {
+  uint64_t size = img_size(sheet);
+  if (size == 0 || size > k_cue_sheet_cap) return nullptr;
+  std::string text(static_cast<size_t>(size), '\0');
+  if (img_read(sheet, 0, text.data(), text.size()) != 0) return nullptr;
+  cue_data_track track;
+  if (cue_parse(text.data(), text.size(), &track) != 0) return nullptr;
+  std::vector<std::vector<std::string>> parts;
+  if (!all_parts(track, &parts)) return nullptr;
+
+  // The sheet's folder, with its last separator; on Windows a trail byte of
+  // a double-byte character in the sheet's own name is none.
+  img_folder* folder = img_folder_begin(sheet_path.substr(0, new_file_leaf_at(sheet_path.c_str())));
+  if (folder == nullptr) return nullptr;
+  // The track's place on the whole disc, should the file system count its
+  // sectors from the disc's start: the sectors of the files before it, each
+  // in the sector size of its own tracks (a missing one counts none), the
+  // sectors no file holds, and the track's own start in its file.
+  uint64_t before = track.gaps;
+  for (size_t i = 0; i < track.file; ++i) {
+    uint64_t bytes = 0;
+    if (img_folder_size(folder, parts[i], &bytes) == 0)
+      before += bytes / track.files[i].sector_size;
+  }
+  img_file* data = img_folder_open(folder, parts[track.file], data_path);
+  img_folder_end(folder);
+  if (data == nullptr) return nullptr;
+  if (track.start > UINT64_MAX / k_raw_size || track.start > UINT64_MAX - before) {
+    img_close(data);
+    return nullptr;
+  }
+  *t = disc_track{};
+  t->sector_size = track.sector_size;
+  t->start = track.start * track.sector_size;
+  t->first = 0;
+  *first_from_disc = before + track.start;
+  return data;
+}

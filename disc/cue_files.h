@@ -1,0 +1,28 @@
+// The data file of a rip that a cue sheet describes, found beside the sheet.
+//
+// Every FILE name of the sheet is decoded as the sheet is written (UTF-8 when
+// it has a byte-order mark or is valid UTF-8 beyond ASCII, else the code page
+// of the host's rip tools) and must name a file in the sheet's folder or below
+// it: a ".." part refuses the whole sheet, and a whole path written on another
+// machine is looked for by its last part beside the sheet.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "disc/sector.h"
+
+struct img_file;
+
+// A cue sheet longer than this is no sheet a rip tool writes.
+inline constexpr uint64_t k_cue_sheet_cap = uint64_t{1} << 20;
+
+// Reads the sheet (open as sheet, at sheet_path) and opens the file of its
+// data track. Returns that file, with the track's layout in *t (sectors
+// counted from the track's start), the track's first sector counted from the
+// disc's start in *first_from_disc, and the file's path in *data_path ("" when
+// the host can only open it through this handle). nullptr when the text is
+// no sheet, names a file outside its folder, or the data file is missing or
+// no regular file.
+img_file* cue_open_data(img_file* sheet, const std::string& sheet_path, disc_track* t,
+                        uint64_t* first_from_disc, std::string* data_path);
