@@ -5,8 +5,13 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 #include "tests/test_support.h"
 #include "tools/iso_writer.h"
@@ -88,6 +93,15 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
     files.push_back(f);
   }
   const bytes from_disc_start = iso_image(files, true, 300).image;
+  auto from_disc = [&](uint32_t first) {
+    return raw_from_cooked(iso_image(files, true, first).image, 1, first);
+  };
+  // A data track of other files, which a reader that picks the wrong track
+  // of a two-session disc would list.
+  iso_file other;
+  other.name = "OTHER.SND";
+  other.data = snd_file({tone(50, 9)});
+  const bytes other_raw = raw_from_cooked(iso_image({other}, false).image, 1);
   fs::create_directory(t + "/CD");
 
   struct row {
@@ -98,7 +112,14 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
     EXPECT_TRUE(write_bytes(t + "/" + name, b));
     return t + "/" + name;
   };
-  const row rows[] = {
+  // Files named beyond ASCII, made through the wide API on Windows.
+  auto file_u8 = [&](const std::string& name, const bytes& b) {
+    fs::path p = fs::path(t) / fs::path(std::u8string(name.begin(), name.end()));
+    fs::create_directories(p.parent_path());
+    std::ofstream(p, std::ios::binary)
+        .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  };
+  std::vector<row> rows = {
       {"the folder itself", [&] { return fixture.path; }},
       {"ISO 9660", [&] { return t + "/plain.iso"; }},
       {"ISO 9660 with Joliet", [&] { return t + "/joliet.iso"; }},
@@ -167,7 +188,78 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
          std::string s = "FILE \"cd/VOICES.ISO\" BINARY\nTRACK 01 MODE1/2048\n";
          return file("h.cue", bytes(s.begin(), s.end()));
        }},
+      {"cue: a byte-order mark followed at once by FILE",
+       [&] {
+         file("bom.bin", raw_from_cooked(iso, 1));
+         std::string s =
+             "\xEF\xBB\xBF"
+             "FILE \"bom.bin\" BINARY\nTRACK 01 MODE1/2352\n";
+         return file("i.cue", bytes(s.begin(), s.end()));
+       }},
+      {"cue: a FILE per track, AUDIO first, sectors counted from the disc",
+       [&] {
+         file("Split (Track 1).bin", raw_audio(300));
+         file("Split (Track 2).bin", raw_from_cooked(from_disc_start, 1, 300));
+         std::string s =
+             "FILE \"Split (Track 1).bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+             "FILE \"Split (Track 2).bin\" BINARY\n  TRACK 02 MODE1/2352\n    INDEX 01 00:00:00\n";
+         return file("j.cue", bytes(s.begin(), s.end()));
+       }},
+      {"cue: a FILE per track, the data track's pregap in no file (PREGAP)",
+       [&] {
+         file("Gap (Track 1).bin", raw_audio(300));
+         file("Gap (Track 2).bin", from_disc(450));
+         std::string s =
+             "FILE \"Gap (Track 1).bin\" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
+             "FILE \"Gap (Track 2).bin\" BINARY\n  TRACK 02 MODE1/2352\n    PREGAP 00:02:00\n"
+             "    INDEX 01 00:00:00\n";
+         return file("k.cue", bytes(s.begin(), s.end()));
+       }},
+      {"cue: two sessions, audio in the first, data in the second",
+       [&] {
+         file("Enh (Track 1).bin", raw_audio(300));
+         file("Enh (Track 2).bin", from_disc(300 + 11400));
+         std::string s =
+             "REM SESSION 01\nFILE \"Enh (Track 1).bin\" BINARY\n  TRACK 01 AUDIO\n"
+             "    INDEX 01 00:00:00\nREM SESSION 02\nFILE \"Enh (Track 2).bin\" BINARY\n"
+             "  TRACK 02 MODE1/2352\n    INDEX 01 00:00:00\n";
+         return file("l.cue", bytes(s.begin(), s.end()));
+       }},
+      {"cue: two sessions of data, lead-out, lead-in and pregap stated: the last one's",
+       [&] {
+         file("Multi (Track 1).bin", other_raw);
+         file("Multi (Track 2).bin",
+              cat(raw_audio(150), from_disc(other_raw.size() / 2352 + 11400)));
+         std::string s =
+             "REM SESSION 01\nFILE \"Multi (Track 1).bin\" BINARY\n  TRACK 01 MODE1/2352\n"
+             "    INDEX 01 00:00:00\nREM LEAD-OUT 01:30:00\nREM SESSION 02\nREM LEAD-IN 01:00:00\n"
+             "FILE \"Multi (Track 2).bin\" BINARY\n  TRACK 02 MODE1/2352\n"
+             "    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n";
+         return file("m.cue", bytes(s.begin(), s.end()));
+       }},
+      {"cue: a whole path written on another machine, looked for beside the sheet",
+       [&] {
+         file("abs.bin", raw_from_cooked(iso, 1));
+         std::string s = "FILE \"D:\\Users\\someone\\rips\\abs.bin\" BINARY\nTRACK 01 MODE1/2352\n";
+         return file("n.cue", bytes(s.begin(), s.end()));
+       }},
+      {"cue: UTF-8 without a byte-order mark, folder and file beyond ASCII",
+       [&] {
+         file_u8("ソ表/ボイス.bin", raw_from_cooked(iso, 1));
+         std::string s = "FILE \"ソ表\\ボイス.bin\" BINARY\nTRACK 01 MODE1/2352\n";
+         return file("o.cue", bytes(s.begin(), s.end()));
+       }},
   };
+#ifndef _WIN32
+  // Japanese rip tools write sheets in Shift-JIS, where both characters of
+  // the folder end in the byte of a backslash.
+  rows.push_back({"cue: Shift-JIS, a folder whose characters end in 0x5C", [&] {
+                    file_u8("ソ表/ボイス.bin", raw_from_cooked(iso, 1));
+                    std::string s =
+                        "FILE \"" + sjis("ソ表\\ボイス.bin") + "\" BINARY\nTRACK 01 MODE1/2352\n";
+                    return file("p.cue", bytes(s.begin(), s.end()));
+                  }});
+#endif
 
   temp_dir ref_out;
   run_result ref = run_on_image(fixture.path, ref_out.path);
@@ -241,35 +333,6 @@ TEST(DiscImages, DamagedAndOddImages) {
        [&](const std::string& t) { return put_text(t + "/x.iso", std::string(40000, 'x')); },
        nothing, 255},
       {"an empty file", [&](const std::string& t) { return put(t + "/x.bin", {}); }, nothing, 255},
-      {"a cue sheet whose data file is missing",
-       [&](const std::string& t) {
-         return put_text(t + "/x.cue", "FILE \"gone.bin\" BINARY\nTRACK 01 MODE1/2352\n");
-       },
-       nothing, 255},
-      {"a cue sheet naming itself",
-       [&](const std::string& t) {
-         return put_text(t + "/self.cue", "FILE \"self.cue\" BINARY\nTRACK 01 MODE1/2048\n");
-       },
-       nothing, 255},
-      {"a cue sheet naming a folder",
-       [&](const std::string& t) {
-         fs::create_directory(t + "/CD");
-         return put_text(t + "/x.cue", "FILE \"CD\" BINARY\nTRACK 01 MODE1/2048\n");
-       },
-       nothing, 255},
-      {"a cue sheet without a data track",
-       [&](const std::string& t) {
-         put(t + "/a.bin", raw_audio(20));
-         return put_text(t + "/x.cue", "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n");
-       },
-       nothing, 255},
-      {"a cue sheet of more than a megabyte",
-       [&](const std::string& t) {
-         put(t + "/v.iso", plain(false).image);
-         return put_text(t + "/x.cue", "REM " + std::string(1 << 20, 'x') +
-                                           "\nFILE v.iso BINARY\nTRACK 01 MODE1/2048\n");
-       },
-       nothing, 255},
       {"no primary volume descriptor",
        [&](const std::string& t) {
          bytes b = plain(false).image;
@@ -407,6 +470,86 @@ TEST(DiscImages, DamagedAndOddImages) {
     if (r.out.find(k_inter_ok) != std::string::npos) {
       EXPECT_EQ(read_bytes(out.file("INTER01_01.WAV")), expected_wav(d.inter, 11000));
     }
+  }
+}
+
+// Every sheet here fails as one whose data file is missing, whatever good
+// image lies where it points: a sheet reaches no file outside its folder and
+// opens nothing but a regular file.
+TEST(DiscImages, CueSheetsThatAreRefused) {
+  const small_disc d;
+  const bytes iso = iso_image(d.files(), false).image;
+  struct row {
+    const char* what;
+    std::string sheet;                                 // written to sheet/x.cue
+    std::function<void(const std::string& dir)> more;  // what else lies around
+  };
+  auto put_text = [](const std::string& path, const std::string& s) {
+    EXPECT_TRUE(write_bytes(path, bytes(s.begin(), s.end())));
+  };
+  const std::string track = " BINARY\nTRACK 01 MODE1/2048\n";
+  std::string many_files;
+  for (int i = 0; i < 50000; ++i) many_files += "FILE \"v.iso\" BINARY\n";
+  std::string audio_files;
+  for (int i = 0; i < 99; ++i) audio_files += "FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\n";
+  std::string up;
+  for (int i = 0; i < 340000; ++i) up += "../";
+  std::vector<row> rows = {
+      {"its data file missing", "FILE \"gone.bin\"" + track, nullptr},
+      {"naming itself", "FILE \"x.cue\"" + track, nullptr},
+      {"naming a folder", "FILE \"CD\"" + track,
+       [](const std::string& t) { fs::create_directory(t + "/sheet/CD"); }},
+      {"without a data track", "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", nullptr},
+      {"more than a megabyte",
+       "REM " + std::string(1 << 20, 'x') + "\nFILE v.iso BINARY\nTRACK 01 MODE1/2048\n", nullptr},
+      {"a '..' part to an image beside the folder", "FILE \"../v.iso\"" + track, nullptr},
+      {"a '..' part that comes back into the folder", "FILE \"CD\\..\\v.iso\"" + track,
+       [](const std::string& t) { fs::create_directory(t + "/sheet/CD"); }},
+      {"a '..' part in a whole path", "FILE \"/home/../v.iso\"" + track, nullptr},
+      {"a '..' part in a FILE before the data track",
+       "FILE \"../a.bin\" BINARY\nTRACK 01 AUDIO\nFILE \"v.iso\" BINARY\nTRACK 02 MODE1/2048\n",
+       nullptr},
+      {"a stream of a file", "FILE \"v.iso:data\"" + track, nullptr},
+      {"a control byte", "FILE \"v\x01.iso\"" + track, nullptr},
+      {"a name longer than any path", "FILE \"" + std::string(5000, 'v') + ".iso\"" + track,
+       nullptr},
+      {"340,000 '../' before the name", "FILE \"" + up + "v.iso\"" + track, nullptr},
+      {"100 FILE lines", audio_files + "FILE \"v.iso\"" + track, nullptr},
+      {"50,000 FILE lines", "FILE \"v.iso\" BINARY\nTRACK 01 MODE1/2048\n" + many_files, nullptr},
+      {"100 TRACK lines",
+       "FILE \"v.iso\" BINARY\nTRACK 01 MODE1/2048\n" +
+           [] {
+             std::string s;
+             for (int i = 2; i <= 100; ++i) s += "TRACK " + std::to_string(i) + " AUDIO\n";
+             return s;
+           }(),
+       nullptr},
+  };
+#ifdef _WIN32
+  rows.push_back({"a device name in the folder", "FILE \"COM1.iso\"" + track, nullptr});
+  rows.push_back({"a drive-relative name", "FILE \"C:..\\v.iso\"" + track, nullptr});
+#else
+  rows.push_back({"a FIFO as the data file", "FILE \"fifo.iso\"" + track, [](const std::string& t) {
+                    ASSERT_EQ(mkfifo((t + "/sheet/fifo.iso").c_str(), 0600), 0);
+                  }});
+#endif
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    temp_dir t, out;
+    fs::create_directory(t.path + "/sheet");
+    // A good image and an audio track outside the folder and inside it, under
+    // the names the rows reach for.
+    for (const char* at : {"", "sheet/"}) {
+      ASSERT_TRUE(write_bytes(t.file(std::string(at) + "v.iso"), iso));
+      ASSERT_TRUE(write_bytes(t.file(std::string(at) + "a.bin"), raw_audio(10)));
+    }
+    if (r.more) r.more(t.path);
+    const std::string sheet = t.file("sheet/x.cue");
+    put_text(sheet, r.sheet);
+    run_result res = run_on_image(sheet, out.path);
+    EXPECT_EQ(res.out, dialogue_head() + k_missing);
+    EXPECT_EQ(res.status, 255);
+    EXPECT_EQ(list_dir(out.path), "");
   }
 }
 

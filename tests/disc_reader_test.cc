@@ -48,6 +48,28 @@ TEST(CueSheet, FormsRipToolsWrite) {
       {"a mode not read here", "FILE x.bin BINARY\nTRACK 01 MODE2/2336\n", -1, "", 0, 0, 0},
       {"a malformed index keeps 0", "FILE x.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 1:2\n", 0,
        "x.bin", 2352, 0, 0},
+      {"99 FILE lines",
+       [] {
+         std::string s;
+         for (int i = 0; i < 98; ++i) s += "FILE a.bin BINARY\nTRACK 01 AUDIO\n";
+         return s + "FILE d.bin BINARY\nTRACK 99 MODE1/2352\n";
+       }(),
+       0, "d.bin", 2352, 0, 98},
+      {"100 FILE lines",
+       [] {
+         std::string s;
+         for (int i = 0; i < 99; ++i) s += "FILE a.bin BINARY\n";
+         return s + "FILE d.bin BINARY\nTRACK 01 MODE1/2352\n";
+       }(),
+       -1, "", 0, 0, 0},
+      {"two sessions: the second's first data track",
+       "REM SESSION 01\nFILE a.bin BINARY\nTRACK 01 MODE1/2352\nREM SESSION 02\nFILE b.bin BINARY\n"
+       "TRACK 02 MODE1/2352\nINDEX 01 00:00:02\nTRACK 03 MODE1/2352\n",
+       0, "b.bin", 2352, 2, 1},
+      {"a later session of audio alone: the last session with data",
+       "FILE a.bin BINARY\nTRACK 01 MODE1/2048\nREM SESSION 02\nFILE b.bin BINARY\nTRACK 02 "
+       "AUDIO\n",
+       0, "a.bin", 2048, 0, 0},
       {"binary bytes", std::string("FILE x.bin BINARY\n\0TRACK 01 MODE1/2352\n", 38), -1, "", 0, 0,
        0},
       {"empty", "", -1, "", 0, 0, 0},
@@ -63,6 +85,85 @@ TEST(CueSheet, FormsRipToolsWrite) {
     EXPECT_EQ(t.start, r.start);
     EXPECT_EQ(t.file, r.files_before);
   }
+}
+
+TEST(CueSheet, SectorsThatNoFileHoldsAndTheNamesEncoding) {
+  struct row {
+    const char* what;
+    std::string text;
+    uint64_t gaps;
+    bool utf8;
+  };
+  const std::string data = "TRACK 02 MODE1/2352\n";
+  const row rows[] = {
+      {"PREGAP and POSTGAP of the tracks before, PREGAP of its own",
+       "FILE a.bin BINARY\nTRACK 01 AUDIO\nPREGAP 00:00:10\nINDEX 01 00:00:00\nPOSTGAP 00:00:05\n"
+       "FILE b.bin BINARY\n" +
+           data + "PREGAP 00:02:00\nINDEX 01 00:00:00\nPOSTGAP 00:00:07\n",
+       10 + 5 + 150, false},
+      {"a second session", "FILE a.bin BINARY\nTRACK 01 AUDIO\nREM SESSION 02\n" + data,
+       6750 + 4500 + 150, false},
+      {"a second session whose pregap is in its file",
+       "FILE a.bin BINARY\nTRACK 01 AUDIO\nREM SESSION 02\n" + data + "INDEX 00 00:00:00\n",
+       6750 + 4500, false},
+      {"a second session with PREGAP",
+       "FILE a.bin BINARY\nTRACK 01 AUDIO\nREM SESSION 02\n" + data + "PREGAP 00:03:00\n",
+       6750 + 4500 + 225, false},
+      {"a third session, lead-out and lead-in stated for the second",
+       "FILE a.bin BINARY\nTRACK 01 AUDIO\nREM SESSION 02\nTRACK 02 AUDIO\nREM LEAD-OUT 00:00:01\n"
+       "REM SESSION 03\nREM LEAD-IN 00:00:02\nREM PREGAP 00:00:03\nTRACK 03 MODE1/2352\n",
+       (6750 + 4500 + 150) + 1 + 2 + 3, false},
+      {"a byte-order mark",
+       "\xEF\xBB\xBF"
+       "FILE a.bin BINARY\n" +
+           data,
+       0, true},
+      {"UTF-8 beyond ASCII", "FILE \xC3\xA9.bin BINARY\n" + data, 0, true},
+      {"Shift-JIS", "FILE \x83\x5C.bin BINARY\n" + data, 0, false},
+      {"an overlong UTF-8 form", "FILE \xC0\xAF.bin BINARY\n" + data, 0, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    cue_data_track t;
+    ASSERT_EQ(cue_parse(r.text.data(), r.text.size(), &t), 0);
+    EXPECT_EQ(t.gaps, r.gaps);
+    EXPECT_EQ(t.utf8, r.utf8);
+  }
+}
+
+TEST(CueSheet, NamesStayBelowTheSheetsFolder) {
+  struct row {
+    const char* name;
+    int result;
+    std::vector<std::string> parts;
+  };
+  const row rows[] = {
+      {"a.bin", 0, {"a.bin"}},
+      {"CD\\sub/./a.bin", 0, {"CD", "sub", "a.bin"}},
+      {"/home/u/rips/a.bin", 0, {"a.bin"}},
+      {"C:\\rips\\a.bin", 0, {"a.bin"}},
+      {"c:a.bin", 0, {"a.bin"}},
+      {"\\\\server\\share\\a.bin", 0, {"a.bin"}},
+      {"..\\a.bin", -1, {}},
+      {"CD/../a.bin", -1, {}},
+      {"C:\\rips\\..\\a.bin", -1, {}},
+      {"a.bin:stream", -1, {}},
+      {"a\tb.bin", -1, {}},
+      {"CD/", 0, {"CD"}},
+      {"/", -1, {}},
+      {"", -1, {}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    std::vector<std::string> parts;
+    ASSERT_EQ(cue_name_parts(r.name, 4095, &parts), r.result);
+    if (r.result == 0) {
+      EXPECT_EQ(parts, r.parts);
+    }
+  }
+  std::vector<std::string> parts;
+  EXPECT_EQ(cue_name_parts(std::string(11, 'a'), 10, &parts), -1);
+  EXPECT_EQ(cue_name_parts(std::string(10, 'a'), 10, &parts), 0);
 }
 
 std::vector<std::string> names_of(const bytes& image) {
@@ -133,6 +234,27 @@ TEST(DiscImage, ASheetWhoseNameHoldsATrailByteBackslashFindsItsDataFile) {
   EXPECT_EQ(disc_count(d), 1u);
   disc_close(d);
 }
+
+TEST(DiscImage, AShiftJisSheetFindsAFolderWhoseCharactersEndIn0x5C) {
+  // Rip tools under code page 932 write their sheets in it: ソ is 83 5C and
+  // 表 95 5C, and neither trail byte is a separator.
+  if (GetACP() != 932) GTEST_SKIP() << "needs the ANSI code page 932 (LANG=ja_JP.UTF-8 in Wine)";
+  iso_file a;
+  a.name = "INTER01.SND";
+  a.data = bytes(10, 1);
+  temp_dir t;
+  const std::filesystem::path folder = std::filesystem::path(t.path) / L"\u30BD\u8868";
+  std::filesystem::create_directory(folder);
+  const bytes iso = iso_image({a}, false).image;
+  ASSERT_TRUE(write_bytes((folder / L"\u30DC\u30A4\u30B9.iso").string(), iso));
+  const std::string text =
+      "FILE \"\x83\x5C\x95\x5C\\\x83\x7B\x83\x43\x83\x58.iso\" BINARY\nTRACK 01 MODE1/2048\n";
+  ASSERT_TRUE(write_bytes(t.file("j.cue"), bytes(text.begin(), text.end())));
+  disc_image* d = nullptr;
+  ASSERT_EQ(disc_open(t.file("j.cue").c_str(), &d), 0);
+  EXPECT_EQ(disc_count(d), 1u);
+  disc_close(d);
+}
 #endif
 
 TEST(DiscImage, SheetNamesThatBeginWithASeparatorStayInTheSheetsFolder) {
@@ -145,7 +267,8 @@ TEST(DiscImage, SheetNamesThatBeginWithASeparatorStayInTheSheetsFolder) {
   ASSERT_TRUE(write_bytes(t.file("v.iso"), iso_image({a}, false).image));
   const std::filesystem::path was = std::filesystem::current_path();
   std::filesystem::current_path(t.path);
-  for (const char* name : {"\\v.iso", "//v.iso", "\\\\v.iso"}) {
+  for (const char* name : {"\\v.iso", "//v.iso", "\\\\v.iso", "/somewhere/else/v.iso",
+                           "C:\\rips\\v.iso", "\\\\server\\share\\v.iso"}) {
     SCOPED_TRACE(name);
     const std::string text = std::string("FILE \"") + name + "\" BINARY\nTRACK 01 MODE1/2048\n";
     ASSERT_TRUE(write_bytes("v.cue", bytes(text.begin(), text.end())));
