@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "disc/cue_sheet.h"
 #include "disc/disc_image.h"
@@ -246,7 +247,8 @@ TEST(DiscImage, AShiftJisSheetFindsAFolderWhoseCharactersEndIn0x5C) {
   const std::filesystem::path folder = std::filesystem::path(t.path) / L"\u30BD\u8868";
   std::filesystem::create_directory(folder);
   const bytes iso = iso_image({a}, false).image;
-  ASSERT_TRUE(write_bytes((folder / L"\u30DC\u30A4\u30B9.iso").string(), iso));
+  std::ofstream(folder / L"\u30DC\u30A4\u30B9.iso", std::ios::binary)
+      .write(reinterpret_cast<const char*>(iso.data()), static_cast<std::streamsize>(iso.size()));
   const std::string text =
       "FILE \"\x83\x5C\x95\x5C\\\x83\x7B\x83\x43\x83\x58.iso\" BINARY\nTRACK 01 MODE1/2048\n";
   ASSERT_TRUE(write_bytes(t.file("j.cue"), bytes(text.begin(), text.end())));
