@@ -14,8 +14,12 @@ namespace {
 bool all_parts(const cue_data_track& track, std::vector<std::vector<std::string>>* out) {
   std::string utf8;
   for (const cue_file& f : track.files) {
+    // No decoding makes a name shorter, so one too long is refused before.
+    if (f.name.size() > img_folder_name_cap()) return false;
     const std::string* name = &f.name;
-    if (!track.utf8) {
+    bool ascii = true;
+    for (char c : f.name) ascii &= static_cast<unsigned char>(c) < 0x80;
+    if (!track.utf8 && !ascii) {
       if (sheet_text_to_utf8(f.name.data(), f.name.size(), &utf8) != 0) return false;
       name = &utf8;
     }

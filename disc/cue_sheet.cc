@@ -175,9 +175,10 @@ int cue_parse(const char* text, size_t n, cue_data_track* out) {
   uint64_t lead_out = 0, lead_in = 0, rem_pregap = 0;
   bool first_session_ended = false;
   while (!all.empty()) {
-    size_t end = all.find_first_of("\r\n");
+    size_t end = 0;
+    while (end < all.size() && all[end] != '\n' && all[end] != '\r') ++end;
     std::string_view line = all.substr(0, end);
-    all.remove_prefix(end == std::string_view::npos ? all.size() : end + 1);
+    all.remove_prefix(end == all.size() ? end : end + 1);
 
     std::string_view keyword = take_word(line);
     if (same(keyword, "FILE")) {
