@@ -78,9 +78,9 @@ struct sheets {
       if (!write_bytes(dir + "/filler" + std::to_string(i) + ".bin", {})) std::abort();
     }
     std::string text;
-    // Names in another case, so that each would be looked up in the listing.
-    for (int i = 0; i < 50000; ++i)
-      text += "FILE \"TRACK" + std::to_string(i % 3000) + ".BIN\" BINARY\n";
+    // Short bare names that no file has, so that each would be looked up in
+    // the folder's listing: 50,000 lines in less than the 1 MiB a sheet may have.
+    for (int i = 0; i < 50000; ++i) text += "FILE t" + std::to_string(i % 3000) + ".bin\n";
     text += "FILE \"v.iso\" BINARY\nTRACK 01 MODE1/2048\n";
     many_lines = dir + "/lines.cue";
     if (!write_bytes(many_lines, bytes(text.begin(), text.end()))) std::abort();

@@ -35,7 +35,8 @@ struct img_folder;
 img_folder* img_folder_begin(const std::string& folder);
 void img_folder_end(img_folder* f);
 
-// The longest name a sheet may give, in bytes: the host's path limit.
+// The longest name a sheet may give, in UTF-8 bytes, for the host's path limit
+// (the path put together is checked against it again).
 size_t img_folder_name_cap();
 
 // Finds the regular file that parts name below the folder: the UTF-8 names of

@@ -132,7 +132,9 @@ img_folder* img_folder_begin(const std::string& folder) {
 
 void img_folder_end(img_folder* f) { delete f; }
 
-size_t img_folder_name_cap() { return MAX_PATH - 1; }
+// In UTF-8 a character of a path takes up to 3 bytes; the path itself is held
+// to MAX_PATH when it is put together.
+size_t img_folder_name_cap() { return (MAX_PATH - 1) * 3; }
 
 int img_folder_size(img_folder* f, const std::vector<std::string>& parts, uint64_t* size) {
   std::wstring path;
