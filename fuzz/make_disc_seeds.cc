@@ -30,6 +30,11 @@ int main(int argc, char** argv) {
                   text("c\xEF\xBB\xBFREM x\nfile a.iso\ntrack 1 mode1/2048\n")) &&
       write_bytes(dir + "/sheet_audio",
                   text("cFILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
-                       "TRACK 02 MODE2/2352\nINDEX 00 00:00:10\nINDEX 01 00:00:00\n"));
+                       "TRACK 02 MODE2/2352\nINDEX 00 00:00:10\nINDEX 01 00:00:00\n")) &&
+      write_bytes(dir + "/sheet_sessions",
+                  text("cREM SESSION 01\nFILE \"C:\\rips\\a.bin\" BINARY\nTRACK 01 AUDIO\n"
+                       "PREGAP 00:02:00\nINDEX 01 00:00:00\nREM LEAD-OUT 01:30:00\nREM SESSION 02\n"
+                       "REM LEAD-IN 01:00:00\nREM PREGAP 00:02:00\nFILE a.iso BINARY\n"
+                       "TRACK 02 MODE1/2048\nINDEX 01 00:00:00\n"));
   return ok ? 0 : 1;
 }
