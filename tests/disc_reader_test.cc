@@ -4,11 +4,18 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "disc/cue_sheet.h"
 #include "disc/disc_image.h"
@@ -280,6 +287,40 @@ TEST(DiscImage, SheetNamesThatBeginWithASeparatorStayInTheSheetsFolder) {
   }
   std::filesystem::current_path(was);
 }
+
+#ifndef _WIN32
+TEST(DiscImage, AFifoNamedBeforeTheDataTrackIsNeverOpened) {
+  // Opening a device acts on it (a serial port's lines change), and a file
+  // before the data track is only counted: it is looked at, never opened. A
+  // writer waits in open() until a reader opens the FIFO, so it shows whether
+  // one did.
+  iso_file a;
+  a.name = "INTER01.SND";
+  a.data = bytes(10, 1);
+  temp_dir t;
+  ASSERT_TRUE(write_bytes(t.file("v.iso"), iso_image({a}, false).image));
+  const std::string fifo = t.file("a.bin");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string text =
+      "FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nFILE \"v.iso\" BINARY\nTRACK 02 MODE1/2048\n";
+  ASSERT_TRUE(write_bytes(t.file("x.cue"), bytes(text.begin(), text.end())));
+  std::atomic<bool> writer_in{false};
+  std::thread writer([&] {
+    int fd = open(fifo.c_str(), O_WRONLY);
+    writer_in = true;
+    if (fd >= 0) close(fd);
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  disc_image* d = nullptr;
+  EXPECT_EQ(disc_open(t.file("x.cue").c_str(), &d), 0);
+  disc_close(d);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(writer_in);
+  int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // lets the writer go
+  writer.join();
+  if (fd >= 0) close(fd);
+}
+#endif
 
 TEST(DiscImage, CutShortAtEveryLengthNothingBreaks) {
   iso_file a, b;
