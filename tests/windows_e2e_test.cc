@@ -1,14 +1,19 @@
 // The Windows host: names the ANSI code page cannot hold, the short names the
-// search also matches and folders ending in a double-byte character. The name
-// cases run under the code page they are made for: 1252 by default, 932 in a
-// Japanese locale (see tests/CMakeLists.txt).
+// search also matches, folders ending in a double-byte character, long paths
+// of temporaries and the console's Ctrl-C. The name cases run under the code
+// page they are made for: 1252 by default, 932 in a Japanese locale (see
+// tests/CMakeLists.txt).
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "platform/new_file.h"
 #include "tests/test_support.h"
 #include "tools/iso_writer.h"
 
@@ -187,6 +192,170 @@ TEST(WindowsFolder, AMappedFolderEndingInATrailByteBackslashIsListedItself) {
   run_result r = run_on_image(folder, out.path);
   EXPECT_EQ(r.out, dialogue_head() + "done > INTER01_01.WAV\nSuccess > INTER01\n\n");
   EXPECT_EQ(read_bytes(out.file("INTER01_01.WAV")), expected_wav(a, 11000));
+}
+
+// A folder whose full path is length characters long, below base.
+std::string deep_folder(const std::string& base, size_t length) {
+  std::string path = base;
+  while (path.size() + 1 < length) {
+    size_t part = std::min<size_t>(length - path.size() - 1, 100);
+    path += '\\';
+    path.append(part, 'd');
+    std::wstring w(path.begin(), path.end());
+    if (CreateDirectoryW((L"\\\\?\\" + w).c_str(), nullptr) == 0 &&
+        GetLastError() != ERROR_ALREADY_EXISTS) {
+      return "";
+    }
+  }
+  return path;
+}
+
+TEST(WindowsLongPaths, ATemporaryPastTheClassicPathLimitIsMadeAndPutInPlace) {
+  // A folder where the WAV's full name fits 260 characters and the
+  // temporary's does not; and one deeper still, where neither does.
+  temp_dir t;
+  for (size_t length : {240u, 300u}) {
+    SCOPED_TRACE(length);
+    const std::string folder = deep_folder(t.path, length);
+    ASSERT_FALSE(folder.empty());
+    const std::string wav = folder + "\\INTER01_01.WAV";
+    const std::string temp =
+        folder + "\\.INTER01_01.WAV." + std::to_string(new_file_process_id()) + "-0.tmp";
+    ASSERT_EQ(new_file_replaceable(wav.c_str()), 0);
+    bool exists = true;
+    new_file f = new_file_create(temp.c_str(), &exists);
+    ASSERT_NE(f, -1);
+    EXPECT_FALSE(exists);
+    const uint8_t head[2] = {'R', 'I'}, body[2] = {'F', 'F'};
+    EXPECT_EQ(new_file_write(f, head, 2, body, 2), 0);
+    EXPECT_EQ(new_file_close(f), 0);
+    EXPECT_EQ(new_file_replace(temp.c_str(), wav.c_str()), 0);
+    new_file_disarm();
+    EXPECT_EQ(new_file_replaceable(wav.c_str()), 1);
+    std::wstring w(wav.begin(), wav.end());
+    HANDLE h = CreateFileW((L"\\\\?\\" + w).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    char got[8] = {};
+    DWORD n = 0;
+    ReadFile(h, got, sizeof got, &n, nullptr);
+    CloseHandle(h);
+    EXPECT_EQ(std::string(got, n), "RIFF");
+    // A second one, abandoned: removed by its name.
+    f = new_file_create(temp.c_str(), &exists);
+    ASSERT_NE(f, -1);
+    new_file_close(f);
+    new_file_remove(temp.c_str());
+    new_file_disarm();
+    std::wstring tw(temp.begin(), temp.end());
+    EXPECT_EQ(GetFileAttributesW((L"\\\\?\\" + tw).c_str()), INVALID_FILE_ATTRIBUTES);
+  }
+}
+
+TEST(WindowsLongPaths, AWholeRunInAFolderOfTwoHundredFortyCharacters) {
+  // Wine does not hold the current folder to the classic limit, so this
+  // shows only that the temporaries there are made and put in place.
+  temp_dir t;
+  const std::string out = deep_folder(t.path, 240);
+  ASSERT_FALSE(out.empty());
+  const std::wstring root = empty_drive();
+  const std::vector<int16_t> a = tone(6, 1), b = tone(300, 2);
+  ASSERT_TRUE(put_file(root + L"INTER01.SND", snd_file({a, b})));
+  run_result r = run_drive(out);
+  EXPECT_EQ(r.out, dialogue_head() +
+                       "done > INTER01_01.WAV\ndone > INTER01_02.WAV\nSuccess > INTER01\n\n");
+  EXPECT_EQ(list_dir(out), "INTER01_01.WAV INTER01_02.WAV");
+  EXPECT_EQ(read_bytes(out + "\\INTER01_01.WAV"), expected_wav(a, 11000));
+  EXPECT_EQ(read_bytes(out + "\\INTER01_02.WAV"), expected_wav(b, 11000));
+}
+
+// Ctrl-C as Windows delivers it: a new thread of the process at CtrlRoutine,
+// which runs the handlers and then ends the process.
+[[noreturn]] void press_ctrl_c() {
+  auto routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernelbase.dll"), "CtrlRoutine")));
+  if (routine == nullptr) std::exit(3);
+  CreateThread(nullptr, 0, routine, reinterpret_cast<void*>(uintptr_t{CTRL_C_EVENT}), 0, nullptr);
+  Sleep(INFINITE);
+  std::exit(4);
+}
+
+// Death tests start this program again, which runs the test from its start: a
+// fixed folder, not a fresh one, is where both halves meet.
+std::string ctrl_c_folder() {
+  char base[MAX_PATH];
+  GetTempPathA(sizeof base, base);
+  std::string dir = std::string(base) + "vv-ctrl-c";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  return dir;
+}
+
+TEST(WindowsCtrlC, RemovesTheTemporaryFromTheMomentItsCreateSucceededAndNothingElse) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string dir = ctrl_c_folder();
+  const std::string planted = dir + "\\.X.WAV.planted.tmp", made = dir + "\\.X.WAV.made.tmp";
+  if (GTEST_FLAG_GET(internal_run_death_test).empty()) {
+    DeleteFileA(made.c_str());
+    ASSERT_TRUE(write_bytes(planted, bytes(3, 7)));
+  }
+  // A name armed, whose create then finds another's file in the way.
+  EXPECT_EXIT(
+      {
+        bool exists = false;
+        new_file_arm(planted.c_str());
+        if (new_file_create(planted.c_str(), &exists) != -1 || !exists) std::exit(2);
+        press_ctrl_c();
+      },
+      [](int) { return true; }, "");
+  EXPECT_EQ(read_bytes(planted), bytes(3, 7));
+  // A file just created, the event coming before the caller armed it.
+  EXPECT_EXIT(
+      {
+        bool exists = false;
+        if (new_file_create(made.c_str(), &exists) == -1) std::exit(2);
+        press_ctrl_c();
+      },
+      [](int) { return true; }, "");
+  EXPECT_EQ(GetFileAttributesA(made.c_str()), INVALID_FILE_ATTRIBUTES);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+// Set before the program's own handler, so called after it: tells the main
+// thread that the program's handler has run, then holds the process a while.
+HANDLE g_handled = nullptr;
+
+BOOL WINAPI after_ours(DWORD) {
+  SetEvent(g_handled);
+  Sleep(1000);
+  return FALSE;
+}
+
+TEST(WindowsCtrlC, ACtrlCBeforeTheCreateEndsTheProcessBeforeTheFileIsMade) {
+  // The handler runs on a thread of its own while the main thread goes on: a
+  // create that comes after the handler looked for the file must never run.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string dir = ctrl_c_folder();
+  const std::string temp = dir + "\\.X.WAV.late.tmp";
+  if (GTEST_FLAG_GET(internal_run_death_test).empty()) DeleteFileA(temp.c_str());
+  EXPECT_EXIT(
+      {
+        g_handled = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        SetConsoleCtrlHandler(after_ours, TRUE);
+        new_file_arm(temp.c_str());
+        new_file_disarm();  // the program's handler is in place
+        new_file_arm(temp.c_str());
+        std::thread(press_ctrl_c).detach();
+        WaitForSingleObject(g_handled, INFINITE);
+        bool exists = false;
+        new_file f = new_file_create(temp.c_str(), &exists);
+        if (f != -1) new_file_close(f);
+        Sleep(INFINITE);
+      },
+      [](int) { return true; }, "");
+  EXPECT_EQ(GetFileAttributesA(temp.c_str()), INVALID_FILE_ATTRIBUTES);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
 }
 
 }  // namespace
