@@ -2,6 +2,7 @@
 // checked as every listing checks it and given in the ANSI code page.
 #include <windows.h>
 
+#include <cwchar>
 #include <new>
 #include <string>
 
