@@ -280,6 +280,12 @@ TEST(WindowsLongPaths, AWholeRunInAFolderOfTwoHundredFortyCharacters) {
   std::exit(4);
 }
 
+// How the default handler ends the process after a Ctrl-C: Windows with
+// STATUS_CONTROL_C_EXIT, Wine with 0.
+bool ended_by_ctrl_c(int code) {
+  return code == 0 || static_cast<DWORD>(code) == DWORD{0xC000013A};
+}
+
 // Death tests start this program again, which runs the test from its start: a
 // fixed folder, not a fresh one, is where both halves meet.
 std::string ctrl_c_folder() {
@@ -306,7 +312,7 @@ TEST(WindowsCtrlC, RemovesTheTemporaryFromTheMomentItsCreateSucceededAndNothingE
         if (new_file_create(planted.c_str(), &exists) != -1 || !exists) std::exit(2);
         press_ctrl_c();
       },
-      [](int) { return true; }, "");
+      ended_by_ctrl_c, "");
   EXPECT_EQ(read_bytes(planted), bytes(3, 7));
   // A file just created, the event coming before the caller armed it.
   EXPECT_EXIT(
@@ -315,7 +321,7 @@ TEST(WindowsCtrlC, RemovesTheTemporaryFromTheMomentItsCreateSucceededAndNothingE
         if (new_file_create(made.c_str(), &exists) == -1) std::exit(2);
         press_ctrl_c();
       },
-      [](int) { return true; }, "");
+      ended_by_ctrl_c, "");
   EXPECT_EQ(GetFileAttributesA(made.c_str()), INVALID_FILE_ATTRIBUTES);
   std::error_code ec;
   fs::remove_all(dir, ec);
@@ -352,7 +358,7 @@ TEST(WindowsCtrlC, ACtrlCBeforeTheCreateEndsTheProcessBeforeTheFileIsMade) {
         if (f != -1) new_file_close(f);
         Sleep(INFINITE);
       },
-      [](int) { return true; }, "");
+      ended_by_ctrl_c, "");
   EXPECT_EQ(GetFileAttributesA(temp.c_str()), INVALID_FILE_ATTRIBUTES);
   std::error_code ec;
   fs::remove_all(dir, ec);
