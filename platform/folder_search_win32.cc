@@ -1,11 +1,14 @@
-// Listing a folder on Windows: the host's own search, "*.SND" in the folder.
+// Listing a folder on Windows: the host's own search, in wide names, each name
+// checked as every listing checks it and given in the ANSI code page.
 #include <windows.h>
 
-#include <cstring>
+#include <cwchar>
 #include <new>
 #include <string>
 
+#include "platform/ansi_name_win32.h"
 #include "platform/folder_search.h"
+#include "platform/new_file.h"
 
 struct fld_search {
   HANDLE find;
@@ -14,12 +17,23 @@ struct fld_search {
 
 namespace {
 
-void take(const WIN32_FIND_DATAA& found, drv_entry* e) {
-  size_t n = strnlen(found.cFileName, sizeof found.cFileName);
-  if (n >= drv_name_cap) n = drv_name_cap - 1;
-  std::memcpy(e->name, found.cFileName, n);
-  e->name[n] = '\0';
+// The search's "*.SND" also matches short names ("INTER01.SND~" is
+// "INTE~W4C.SND"): only the full name counts.
+bool take(const WIN32_FIND_DATAW& found, drv_entry* e) {
+  char name[drv_name_cap];
+  int n = ansi_from_wide(found.cFileName, wcsnlen(found.cFileName, MAX_PATH), name, sizeof name);
+  if (n < 0 || !drv_take_name(name, static_cast<size_t>(n), e)) return false;
   e->size = (uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
+  return true;
+}
+
+// The next entry the pattern takes, from found on: 0 with it, 1 at the end,
+// -1 when the listing failed before its end.
+int next_taken(HANDLE h, WIN32_FIND_DATAW* found, drv_entry* e) {
+  while (!take(*found, e)) {
+    if (FindNextFileW(h, found) == 0) return GetLastError() == ERROR_NO_MORE_FILES ? 1 : -1;
+  }
+  return 0;
 }
 
 }  // namespace
@@ -27,26 +41,37 @@ void take(const WIN32_FIND_DATAA& found, drv_entry* e) {
 int fld_find_first(const char* folder, fld_search** out, drv_entry* first) {
   std::string root = folder;
   if (root.empty()) return -1;
-  if (root.back() != '\\' && root.back() != '/') root += '\\';
-  std::string pattern = root + "*.SND";
-  WIN32_FIND_DATAA found;
-  HANDLE h = FindFirstFileA(pattern.c_str(), &found);
+  // Found with the double-byte-aware cut: the trail byte of "ソ" (83 5C) is
+  // no separator. A bare "D:" gets one too, as the root of its drive.
+  size_t leaf = new_file_leaf_at(root.c_str());
+  if (leaf != root.size() || root.back() == ':') root += '\\';
+  int len = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, root.data(),
+                                static_cast<int>(root.size()), nullptr, 0);
+  if (len <= 0) return -1;
+  std::wstring pattern(static_cast<size_t>(len), L'\0');
+  MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, root.data(), static_cast<int>(root.size()),
+                      pattern.data(), len);
+  pattern += L"*.SND";
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW(pattern.c_str(), &found);
   if (h == INVALID_HANDLE_VALUE) return -1;
+  if (next_taken(h, &found, first) != 0) {
+    FindClose(h);
+    return -1;
+  }
   fld_search* s = new (std::nothrow) fld_search{h, std::move(root)};
   if (s == nullptr) {
     FindClose(h);
     return -1;
   }
-  take(found, first);
   *out = s;
   return 0;
 }
 
 int fld_find_next(fld_search* s, drv_entry* next) {
-  WIN32_FIND_DATAA found;
-  if (FindNextFileA(s->find, &found) == 0) return GetLastError() == ERROR_NO_MORE_FILES ? 1 : -1;
-  take(found, next);
-  return 0;
+  WIN32_FIND_DATAW found;
+  if (FindNextFileW(s->find, &found) == 0) return GetLastError() == ERROR_NO_MORE_FILES ? 1 : -1;
+  return next_taken(s->find, &found, next);
 }
 
 const char* fld_root(const fld_search* s) { return s->root.c_str(); }

@@ -1,19 +1,34 @@
-// New files on Windows: CreateFile with CREATE_NEW, MoveFileEx with
+// New files on Windows: CreateFileW with CREATE_NEW, MoveFileExW with
 // MOVEFILE_REPLACE_EXISTING, and a console control handler that removes the
 // armed temporary on Ctrl-C, Break and the closing of the console.
+//
+// Names arrive in the ANSI code page and are used by the "\\?\" form of their
+// full path: a temporary's name is longer than its WAV's, and in a folder
+// where the WAV's full name just fits the classic 260-character limit, the
+// temporary's would not.
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
+#include <string>
 
 #include "platform/new_file.h"
 
 namespace {
 
-char g_armed_path[new_file_path_cap];
+// Room for the longest full path Windows has.
+constexpr size_t k_long_cap = 32768;
+
+// The temporary this process created and has not yet put in place or
+// disarmed: its full path, for the handler, which must not allocate.
+wchar_t g_armed_path[k_long_cap];
 bool g_armed = false;
-// The handler runs on a thread of its own: arming, renaming and the handler
-// take turns, so that it never removes a name that is being put in place.
+// The handler runs on a thread of its own. Creating a temporary, arming it,
+// renaming it and the handler take turns: the handler never removes a name
+// that is being put in place, nor misses a file being created, and a name is
+// armed only from the moment its create succeeded, so that a planted file or
+// another's that the create found in the way is never removed.
 CRITICAL_SECTION g_lock;
 INIT_ONCE g_once = INIT_ONCE_STATIC_INIT;
 
@@ -21,8 +36,8 @@ BOOL WINAPI on_console_event(DWORD /*event*/) {
   EnterCriticalSection(&g_lock);
   // The file may still be open on the main thread: it was opened with
   // FILE_SHARE_DELETE, so it goes when the process ends and closes it. The
-  // lock is kept: nothing is renamed in place any more.
-  if (g_armed) DeleteFileA(g_armed_path);
+  // lock is kept: nothing is created or renamed in place any more.
+  if (g_armed) DeleteFileW(g_armed_path);
   // The default handler then ends the process as the event would have.
   return FALSE;
 }
@@ -34,6 +49,36 @@ BOOL CALLBACK set_up(PINIT_ONCE, PVOID, PVOID*) {
 }
 
 void set_up_once() { InitOnceExecuteOnce(&g_once, set_up, nullptr, nullptr); }
+
+// The "\\?\" form of the full path of an ANSI path: "\\?\C:\x\y",
+// "\\?\UNC\host\share\y". False when the path does not decode, has no full
+// form or names a device.
+bool long_path(const char* path, std::wstring* out) {
+  int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
+  if (n <= 0) return false;
+  std::wstring wide(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, -1, wide.data(), n);
+  if (wide.compare(0, 4, L"\\\\?\\") == 0) {
+    *out = wide;
+    out->pop_back();
+    return out->size() < k_long_cap;
+  }
+  DWORD need = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (need == 0 || need >= k_long_cap) return false;
+  std::wstring full(need, L'\0');
+  DWORD got = GetFullPathNameW(wide.c_str(), need, full.data(), nullptr);
+  if (got == 0 || got >= need) return false;
+  full.resize(got);
+  if (full.compare(0, 4, L"\\\\.\\") == 0) return false;  // a device ("CON") is no file of ours
+  if (full.compare(0, 4, L"\\\\?\\") == 0) {
+    *out = full;
+  } else if (full.compare(0, 2, L"\\\\") == 0) {
+    *out = L"\\\\?\\UNC\\" + full.substr(2);
+  } else {
+    *out = L"\\\\?\\" + full;
+  }
+  return out->size() < k_long_cap;
+}
 
 }  // namespace
 
@@ -47,10 +92,21 @@ int new_file_link(new_file /*f*/, const char* /*path*/, bool* exists) {
 
 new_file new_file_create(const char* path, bool* exists) {
   *exists = false;
-  HANDLE h = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+  std::wstring at;
+  if (!long_path(path, &at)) return -1;
+  set_up_once();
+  // The create and the arming are one turn of the lock: a Ctrl-C either comes
+  // first, and the create then never runs, or finds the file armed.
+  EnterCriticalSection(&g_lock);
+  HANDLE h = CreateFileW(at.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD e = GetLastError();
+  if (h != INVALID_HANDLE_VALUE) {
+    std::wmemcpy(g_armed_path, at.c_str(), at.size() + 1);
+    g_armed = true;
+  }
+  LeaveCriticalSection(&g_lock);
   if (h == INVALID_HANDLE_VALUE) {
-    DWORD e = GetLastError();
     *exists = e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS;
     return -1;
   }
@@ -81,7 +137,9 @@ int new_file_write(new_file f, const uint8_t* head, size_t head_len, const uint8
 int new_file_close(new_file f) { return CloseHandle(reinterpret_cast<HANDLE>(f)) != 0 ? 0 : -1; }
 
 int new_file_replaceable(const char* path) {
-  DWORD a = GetFileAttributesA(path);
+  std::wstring at;
+  if (!long_path(path, &at)) return -1;
+  DWORD a = GetFileAttributesW(at.c_str());
   if (a == INVALID_FILE_ATTRIBUTES) {
     DWORD e = GetLastError();
     return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? 0 : -1;
@@ -91,23 +149,29 @@ int new_file_replaceable(const char* path) {
 }
 
 int new_file_replace(const char* from, const char* to) {
+  std::wstring old_at, new_at;
+  if (!long_path(from, &old_at) || !long_path(to, &new_at)) return -1;
   set_up_once();
   EnterCriticalSection(&g_lock);
-  BOOL ok = MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING);
+  BOOL ok = MoveFileExW(old_at.c_str(), new_at.c_str(), MOVEFILE_REPLACE_EXISTING);
   if (ok) g_armed = false;
   LeaveCriticalSection(&g_lock);
   return ok ? 0 : -1;
 }
 
-void new_file_remove(const char* path) { DeleteFileA(path); }
-
-void new_file_arm(const char* path) {
+void new_file_remove(const char* path) {
+  std::wstring at;
+  if (!long_path(path, &at)) return;
   set_up_once();
   EnterCriticalSection(&g_lock);
-  std::snprintf(g_armed_path, sizeof g_armed_path, "%s", path);
-  g_armed = true;
+  if (DeleteFileW(at.c_str()) != 0 && g_armed && at == g_armed_path) g_armed = false;
   LeaveCriticalSection(&g_lock);
 }
+
+// The create arms what it makes (see new_file_create): a name armed before
+// its create succeeded may be another's file, and one armed after it would
+// leave a moment in which a Ctrl-C leaves the temporary behind.
+void new_file_arm(const char* /*path*/) {}
 
 void new_file_disarm() {
   set_up_once();

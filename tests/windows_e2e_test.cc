@@ -1,0 +1,367 @@
+// The Windows host: names the ANSI code page cannot hold, the short names the
+// search also matches, folders ending in a double-byte character, long paths
+// of temporaries and the console's Ctrl-C. The name cases run under the code
+// page they are made for: 1252 by default, 932 in a Japanese locale (see
+// tests/CMakeLists.txt).
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/new_file.h"
+#include "tests/test_support.h"
+#include "tools/iso_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string E = "Error!  ";
+
+std::vector<int16_t> tone(size_t n, int seed) {
+  std::vector<int16_t> s(n);
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<int16_t>((i * 2654435761u + seed * 977u) >> 7);
+  return s;
+}
+
+std::wstring wide(const std::string& utf8) {
+  int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
+                              static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring w(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
+  return w;
+}
+
+bool put_file(const std::wstring& path, const bytes& b) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD put = 0;
+  bool ok =
+      WriteFile(h, b.data(), static_cast<DWORD>(b.size()), &put, nullptr) != 0 && put == b.size();
+  return CloseHandle(h) != 0 && ok;
+}
+
+// The test drive's root, emptied.
+std::wstring empty_drive() {
+  const std::string root = std::string(1, test_drive_letter()) + ":\\";
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(root, ec)) fs::remove_all(e.path(), ec);
+  return wide(root);
+}
+
+run_result run_drive(const std::string& out_dir) {
+  run_options o;
+  o.reply = std::string(1, test_drive_letter()) + "\n";
+  o.cwd = out_dir;
+  return run_program(o);
+}
+
+size_t count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// A name the ANSI code page cannot hold exactly, and the file its best fit
+// would have named instead ("" for none).
+struct odd_name {
+  std::string utf8;   // the stem, UTF-8
+  std::string shown;  // the stem as the program shows it
+  std::string twin;   // the stem of the look-alike, in the ANSI code page
+};
+
+std::vector<odd_name> odd_names() {
+  if (GetACP() == 932) {
+    return {{"INTER\xC3\xA9", "INTER?", "INTERe"},      // é: best fit e
+            {"INTER\xC2\xA5X", "INTER?X", "INTER\\X"},  // ¥: best fit \, a folder part
+            {"INTERZ\xE2\x98\x83", "INTERZ?", ""}};     // ☃: none
+  }
+  if (GetACP() == 1252) {
+    return {{"INTER\xC4\x81", "INTER?", "INTERa"},   // ā: best fit a
+            {"INTERZ\xE2\x98\x83", "INTERZ?", ""}};  // ☃: none
+  }
+  return {};
+}
+
+TEST(WindowsNames, AFolderNameTheCodePageCannotHoldNeverOpensAnotherFile) {
+  const std::vector<odd_name> rows = odd_names();
+  if (rows.empty()) GTEST_SKIP() << "needs the ANSI code page 932 or 1252";
+  const std::wstring root = empty_drive();
+  const std::vector<int16_t> odd = tone(5, 1), twin = tone(7, 2);
+  CreateDirectoryW((root + L"INTER").c_str(), nullptr);  // holds the twin "INTER\X.SND"
+  for (const odd_name& row : rows) {
+    if (!put_file(root + wide(row.utf8 + ".SND"), snd_file({odd}))) {
+      GTEST_SKIP() << "the host's locale cannot name " << row.shown << " (run with LANG=C.UTF-8)";
+    }
+    if (!row.twin.empty()) {
+      ASSERT_TRUE(write_bytes(std::string(1, test_drive_letter()) + ":\\" + row.twin + ".SND",
+                              snd_file({twin})));
+    }
+  }
+  temp_dir out;
+  run_result r = run_drive(out.path);
+  std::string wavs;
+  for (const odd_name& row : rows) {
+    SCOPED_TRACE(row.shown);
+    // It fails as a file that cannot be opened, under its own name.
+    EXPECT_NE(
+        r.out.find(E + sjis("ファイルが見つかりません。> ") +
+                   path_on_drive("", row.shown + ".SND") + "\nFailure > " + row.shown + ".SND\n\n"),
+        std::string::npos);
+    if (row.twin.empty() || row.twin.find('\\') != std::string::npos) continue;
+    // The look-alike is read once, as itself.
+    EXPECT_EQ(count(r.out, "Success > " + row.twin + "\n"), 1u);
+    EXPECT_EQ(read_bytes(out.file(row.twin + "_01.WAV")), expected_wav(twin, 11000));
+    wavs += (wavs.empty() ? "" : " ") + row.twin + "_01.WAV";
+  }
+  EXPECT_EQ(count(r.out, "Success > "), count(wavs, ".WAV"));
+  EXPECT_EQ(list_dir(out.path), wavs);
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(WindowsNames, AJolietNameTheCodePageCannotHoldNeverWritesAnotherWav) {
+  const std::vector<odd_name> rows = odd_names();
+  if (rows.empty()) GTEST_SKIP() << "needs the ANSI code page 932 or 1252";
+  const std::vector<int16_t> odd = tone(5, 1), twin = tone(7, 2);
+  std::vector<iso_file> files;
+  int k = 0;
+  for (const odd_name& row : rows) {
+    iso_file f;
+    f.name = "ODD" + std::to_string(k++) + ".SND";
+    f.joliet_name = row.utf8 + ".SND";
+    f.data = snd_file({odd});
+    files.push_back(f);
+    if (!row.twin.empty() && row.twin.find('\\') == std::string::npos) {
+      iso_file t;
+      t.name = "TWIN" + std::to_string(k++) + ".SND";
+      t.joliet_name = row.twin + ".SND";  // plain ASCII
+      t.data = snd_file({twin});
+      files.push_back(t);
+    }
+  }
+  temp_dir t, out;
+  ASSERT_TRUE(write_bytes(t.file("names.iso"), iso_image(files, true).image));
+  run_result r = run_on_image(t.file("names.iso"), out.path);
+  std::string wavs;
+  for (const odd_name& row : rows) {
+    SCOPED_TRACE(row.shown);
+    // Listed under its own name (not dropped for a look-alike backslash),
+    // and its WAV files are never made under another's name.
+    EXPECT_NE(r.out.find(E + sjis("ファイルの書き込みに失敗しました。") + "in wav_out\nFailure > " +
+                         row.shown + "\n\n"),
+              std::string::npos);
+    if (row.twin.empty() || row.twin.find('\\') != std::string::npos) continue;
+    EXPECT_EQ(count(r.out, "done > " + row.twin + "_01.WAV\n"), 1u);
+    EXPECT_EQ(read_bytes(out.file(row.twin + "_01.WAV")), expected_wav(twin, 11000));
+    wavs += (wavs.empty() ? "" : " ") + row.twin + "_01.WAV";
+  }
+  EXPECT_EQ(list_dir(out.path), wavs);
+}
+
+TEST(WindowsNames, OnlyTheFullNameEndsInSndNotTheShortName) {
+  // The search's "*.SND" also matches 8.3 short names: "INTER01.SND~" is
+  // "INTE~W4C.SND" to it.
+  const std::wstring root = empty_drive();
+  const std::vector<int16_t> a = tone(6, 1), b = tone(9, 2), c = tone(4, 3);
+  ASSERT_TRUE(put_file(root + L"INTER01.SND", snd_file({a})));
+  ASSERT_TRUE(put_file(root + L"INTER01.SND~", snd_file({b, c})));
+  ASSERT_TRUE(put_file(root + L"INTER9.SNDX", snd_file({c})));
+  temp_dir out;
+  run_result r = run_drive(out.path);
+  EXPECT_EQ(r.out, dialogue_head() + "done > INTER01_01.WAV\nSuccess > INTER01\n\n");
+  EXPECT_EQ(list_dir(out.path), "INTER01_01.WAV");
+  EXPECT_EQ(read_bytes(out.file("INTER01_01.WAV")), expected_wav(a, 11000));
+}
+
+TEST(WindowsFolder, AMappedFolderEndingInATrailByteBackslashIsListedItself) {
+  // ソ is 83 5C in code page 932: the folder "ボイスソ" does not end in a
+  // separator, and its parent is not what is listed.
+  if (GetACP() != 932) GTEST_SKIP() << "needs the ANSI code page 932 (LANG=ja_JP.UTF-8 in Wine)";
+  temp_dir t, out;
+  const std::string folder = t.path + "\\" + sjis("ボイスソ");
+  ASSERT_NE(CreateDirectoryA(folder.c_str(), nullptr), 0);
+  const std::vector<int16_t> a = tone(6, 1);
+  ASSERT_TRUE(write_bytes(folder + "\\INTER01.SND", snd_file({a})));
+  ASSERT_TRUE(write_bytes(t.file("INTER02.SND"), snd_file({a})));
+  run_result r = run_on_image(folder, out.path);
+  EXPECT_EQ(r.out, dialogue_head() + "done > INTER01_01.WAV\nSuccess > INTER01\n\n");
+  EXPECT_EQ(read_bytes(out.file("INTER01_01.WAV")), expected_wav(a, 11000));
+}
+
+// A folder whose full path is length characters long, below base.
+std::string deep_folder(const std::string& base, size_t length) {
+  std::string path = base;
+  while (path.size() + 1 < length) {
+    size_t part = std::min<size_t>(length - path.size() - 1, 100);
+    path += '\\';
+    path.append(part, 'd');
+    std::wstring w(path.begin(), path.end());
+    if (CreateDirectoryW((L"\\\\?\\" + w).c_str(), nullptr) == 0 &&
+        GetLastError() != ERROR_ALREADY_EXISTS) {
+      return "";
+    }
+  }
+  return path;
+}
+
+TEST(WindowsLongPaths, ATemporaryPastTheClassicPathLimitIsMadeAndPutInPlace) {
+  // A folder where the WAV's full name fits 260 characters and the
+  // temporary's does not; and one deeper still, where neither does.
+  temp_dir t;
+  for (size_t length : {240u, 300u}) {
+    SCOPED_TRACE(length);
+    const std::string folder = deep_folder(t.path, length);
+    ASSERT_FALSE(folder.empty());
+    const std::string wav = folder + "\\INTER01_01.WAV";
+    const std::string temp =
+        folder + "\\.INTER01_01.WAV." + std::to_string(new_file_process_id()) + "-0.tmp";
+    ASSERT_EQ(new_file_replaceable(wav.c_str()), 0);
+    bool exists = true;
+    new_file f = new_file_create(temp.c_str(), &exists);
+    ASSERT_NE(f, -1);
+    EXPECT_FALSE(exists);
+    const uint8_t head[2] = {'R', 'I'}, body[2] = {'F', 'F'};
+    EXPECT_EQ(new_file_write(f, head, 2, body, 2), 0);
+    EXPECT_EQ(new_file_close(f), 0);
+    EXPECT_EQ(new_file_replace(temp.c_str(), wav.c_str()), 0);
+    new_file_disarm();
+    EXPECT_EQ(new_file_replaceable(wav.c_str()), 1);
+    std::wstring w(wav.begin(), wav.end());
+    HANDLE h = CreateFileW((L"\\\\?\\" + w).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                           OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    char got[8] = {};
+    DWORD n = 0;
+    ReadFile(h, got, sizeof got, &n, nullptr);
+    CloseHandle(h);
+    EXPECT_EQ(std::string(got, n), "RIFF");
+    // A second one, abandoned: removed by its name.
+    f = new_file_create(temp.c_str(), &exists);
+    ASSERT_NE(f, -1);
+    new_file_close(f);
+    new_file_remove(temp.c_str());
+    new_file_disarm();
+    std::wstring tw(temp.begin(), temp.end());
+    EXPECT_EQ(GetFileAttributesW((L"\\\\?\\" + tw).c_str()), INVALID_FILE_ATTRIBUTES);
+  }
+}
+
+TEST(WindowsLongPaths, AWholeRunInAFolderOfTwoHundredFortyCharacters) {
+  // Wine does not hold the current folder to the classic limit, so this
+  // shows only that the temporaries there are made and put in place.
+  temp_dir t;
+  const std::string out = deep_folder(t.path, 240);
+  ASSERT_FALSE(out.empty());
+  const std::wstring root = empty_drive();
+  const std::vector<int16_t> a = tone(6, 1), b = tone(300, 2);
+  ASSERT_TRUE(put_file(root + L"INTER01.SND", snd_file({a, b})));
+  run_result r = run_drive(out);
+  EXPECT_EQ(r.out, dialogue_head() +
+                       "done > INTER01_01.WAV\ndone > INTER01_02.WAV\nSuccess > INTER01\n\n");
+  EXPECT_EQ(list_dir(out), "INTER01_01.WAV INTER01_02.WAV");
+  EXPECT_EQ(read_bytes(out + "\\INTER01_01.WAV"), expected_wav(a, 11000));
+  EXPECT_EQ(read_bytes(out + "\\INTER01_02.WAV"), expected_wav(b, 11000));
+}
+
+// Ctrl-C as Windows delivers it: a new thread of the process at CtrlRoutine,
+// which runs the handlers and then ends the process.
+[[noreturn]] void press_ctrl_c() {
+  auto routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernelbase.dll"), "CtrlRoutine")));
+  if (routine == nullptr) std::exit(3);
+  CreateThread(nullptr, 0, routine, reinterpret_cast<void*>(uintptr_t{CTRL_C_EVENT}), 0, nullptr);
+  Sleep(INFINITE);
+  std::exit(4);
+}
+
+// How the default handler ends the process after a Ctrl-C: Windows with
+// STATUS_CONTROL_C_EXIT, Wine with 0.
+bool ended_by_ctrl_c(int code) {
+  return code == 0 || static_cast<DWORD>(code) == DWORD{0xC000013A};
+}
+
+// Death tests start this program again, which runs the test from its start: a
+// fixed folder, not a fresh one, is where both halves meet.
+std::string ctrl_c_folder() {
+  char base[MAX_PATH];
+  GetTempPathA(sizeof base, base);
+  std::string dir = std::string(base) + "vv-ctrl-c";
+  CreateDirectoryA(dir.c_str(), nullptr);
+  return dir;
+}
+
+TEST(WindowsCtrlC, RemovesTheTemporaryFromTheMomentItsCreateSucceededAndNothingElse) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string dir = ctrl_c_folder();
+  const std::string planted = dir + "\\.X.WAV.planted.tmp", made = dir + "\\.X.WAV.made.tmp";
+  if (GTEST_FLAG_GET(internal_run_death_test).empty()) {
+    DeleteFileA(made.c_str());
+    ASSERT_TRUE(write_bytes(planted, bytes(3, 7)));
+  }
+  // A name armed, whose create then finds another's file in the way.
+  EXPECT_EXIT(
+      {
+        bool exists = false;
+        new_file_arm(planted.c_str());
+        if (new_file_create(planted.c_str(), &exists) != -1 || !exists) std::exit(2);
+        press_ctrl_c();
+      },
+      ended_by_ctrl_c, "");
+  EXPECT_EQ(read_bytes(planted), bytes(3, 7));
+  // A file just created, the event coming before the caller armed it.
+  EXPECT_EXIT(
+      {
+        bool exists = false;
+        if (new_file_create(made.c_str(), &exists) == -1) std::exit(2);
+        press_ctrl_c();
+      },
+      ended_by_ctrl_c, "");
+  EXPECT_EQ(GetFileAttributesA(made.c_str()), INVALID_FILE_ATTRIBUTES);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+// Set before the program's own handler, so called after it: tells the main
+// thread that the program's handler has run, then holds the process a while.
+HANDLE g_handled = nullptr;
+
+BOOL WINAPI after_ours(DWORD) {
+  SetEvent(g_handled);
+  Sleep(1000);
+  return FALSE;
+}
+
+TEST(WindowsCtrlC, ACtrlCBeforeTheCreateEndsTheProcessBeforeTheFileIsMade) {
+  // The handler runs on a thread of its own while the main thread goes on: a
+  // create that comes after the handler looked for the file must never run.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string dir = ctrl_c_folder();
+  const std::string temp = dir + "\\.X.WAV.late.tmp";
+  if (GTEST_FLAG_GET(internal_run_death_test).empty()) DeleteFileA(temp.c_str());
+  EXPECT_EXIT(
+      {
+        g_handled = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        SetConsoleCtrlHandler(after_ours, TRUE);
+        new_file_arm(temp.c_str());
+        new_file_disarm();  // the program's handler is in place
+        new_file_arm(temp.c_str());
+        std::thread(press_ctrl_c).detach();
+        WaitForSingleObject(g_handled, INFINITE);
+        bool exists = false;
+        new_file f = new_file_create(temp.c_str(), &exists);
+        if (f != -1) new_file_close(f);
+        Sleep(INFINITE);
+      },
+      ended_by_ctrl_c, "");
+  EXPECT_EQ(GetFileAttributesA(temp.c_str()), INVALID_FILE_ATTRIBUTES);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+}  // namespace
