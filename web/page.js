@@ -95,6 +95,18 @@
     return best ? best.meaning : "";
   }
 
+  // The log follows its last line, once per frame: asking for its height
+  // after every line would lay the page out again for each.
+  var scrollQueued = false;
+  function keepLogAtEnd() {
+    if (scrollQueued) return;
+    scrollQueued = true;
+    requestAnimationFrame(function () {
+      scrollQueued = false;
+      log.scrollTop = log.scrollHeight;
+    });
+  }
+
   function addLine(text) {
     var span = document.createElement("span");
     span.textContent = text;
@@ -105,7 +117,7 @@
     }
     log.appendChild(span);
     log.appendChild(document.createTextNode("\n"));
-    log.scrollTop = log.scrollHeight;
+    keepLogAtEnd();
     var result = /^(Success|Failure) > (.*)$/.exec(text);
     if (result) fileDone(result[2], result[1] === "Success");
   }
@@ -172,49 +184,21 @@
     return groups[base].list;
   }
 
-  // The header the core writes: 44 bytes, PCM.
-  function wavFacts(head) {
-    var v = new DataView(head);
-    if (head.byteLength < 44) return null;
-    return { rate: v.getUint32(24, true), channels: v.getUint16(22, true),
-             bits: v.getUint16(34, true), data: v.getUint32(40, true) };
-  }
-
   var WIDTH = 160, HEIGHT = 32;
 
-  // Peaks of 16-bit samples, one column per slice of the data; a long clip is
-  // read in small slices, never whole.
-  async function drawWave(canvas, blob, f) {
+  function drawWave(canvas, f) {
     var ctx = canvas.getContext("2d");
     ctx.fillStyle = "#0b57d0";
-    var frame = f.channels * (f.bits / 8);
-    var frames = Math.floor(Math.min(f.data, blob.size - 44) / frame);
-    if (frames <= 0) return;
-    var per = frames / WIDTH;
-    var take = Math.max(1, Math.min(Math.ceil(per), 2048));
-    for (var x = 0; x < WIDTH; x++) {
-      var at = 44 + Math.floor(x * per) * frame;
-      var buf = await blob.slice(at, at + take * frame).arrayBuffer();
-      var v = new DataView(buf);
-      var lo = 0, hi = 0;
-      for (var o = 0; o + frame <= buf.byteLength; o += frame) {
-        var s = f.bits === 16 ? v.getInt16(o, true) / 32768 : (v.getUint8(o) - 128) / 128;
-        if (s < lo) lo = s;
-        if (s > hi) hi = s;
-      }
-      var y0 = Math.round((1 - hi) * HEIGHT / 2), y1 = Math.round((1 - lo) * HEIGHT / 2);
+    for (var x = 0; x < WIDTH && x < f.lo.length; x++) {
+      var y0 = Math.round((1 - f.hi[x] / 32768) * HEIGHT / 2);
+      var y1 = Math.round((1 - f.lo[x] / 32768) * HEIGHT / 2);
       ctx.fillRect(x, y0, 1, Math.max(1, y1 - y0));
     }
   }
 
-  // One clip at a time is measured and drawn, so a disc's thousands of clips
-  // never read at once.
-  var drawing = Promise.resolve();
-
-  function addClip(name, blob) {
+  function addClip(name, blob, crc, f) {
     var url = URL.createObjectURL(blob);
-    var entry = { name: name, blob: blob, crc: null, url: url };
-    wavs.push(entry);
+    wavs.push({ name: name, blob: blob, crc: crc, url: url });
     var li = document.createElement("li");
     li.setAttribute("data-name", name);
     var label = document.createElement("span");
@@ -238,17 +222,13 @@
     save.textContent = "Save";
     save.setAttribute("aria-label", "Save " + name);
     [label, len, canvas, audio, save].forEach(function (n) { li.appendChild(n); });
+    if (f && f.rate > 0 && f.channels > 0 && f.bits > 0) {
+      var secs = f.data / (f.rate * f.channels * (f.bits / 8));
+      len.textContent = secs.toFixed(2) + " s";
+      li.setAttribute("data-seconds", secs.toFixed(3));
+      drawWave(canvas, f);
+    }
     groupFor(name).appendChild(li);
-    entry.crc = drawing = drawing.then(async function () {
-      var f = wavFacts(await blob.slice(0, 44).arrayBuffer());
-      if (f && f.rate > 0) {
-        var secs = f.data / (f.rate * f.channels * (f.bits / 8));
-        len.textContent = secs.toFixed(2) + " s";
-        li.setAttribute("data-seconds", secs.toFixed(3));
-        await drawWave(canvas, blob, f);
-      }
-      return vvZip.crcOfBlob(blob);
-    });
   }
 
   // --- Saving -----------------------------------------------------------------
@@ -263,11 +243,11 @@
     setTimeout(function () { URL.revokeObjectURL(a.href); }, 60000);
   }
 
-  saveAll.addEventListener("click", async function () {
+  saveAll.addEventListener("click", function () {
     saveAll.disabled = true;
     var entries = [];
     for (var i = 0; i < wavs.length; i++) {
-      entries.push({ name: wavs[i].name, blob: wavs[i].blob, crc: await wavs[i].crc });
+      entries.push({ name: wavs[i].name, blob: wavs[i].blob, crc: wavs[i].crc });
     }
     download(vvZip.build(entries), "velmora-voices.zip");
     saveAll.disabled = false;
@@ -313,10 +293,8 @@
     if (pending.length > 0) takeBytes(new Uint8Array([0x0a]));
     document.body.setAttribute("data-exit", String(exitStatus));
     saveAll.disabled = saveFolder.disabled = wavs.length === 0;
-    drawing.then(function () {
-      if (state === "done") statusEl.textContent += " Finished.";
-      document.body.setAttribute("data-state", state);
-    });
+    if (state === "done") statusEl.textContent += " Finished.";
+    document.body.setAttribute("data-state", state);
     if (worker) worker.terminate();
     worker = null;
   }
@@ -337,8 +315,12 @@
       else if (m.type === "out") takeBytes(m.bytes);
       else if (m.type === "listed") listed.push({ name: m.name, size: m.size });
       else if (m.type === "listed-all") showProgress();
-      else if (m.type === "read") { readNow = m.bytes; showProgress(); }
-      else if (m.type === "wav") { addClip(m.name, m.blob); showProgress(); }
+      else if (m.type === "read") {
+        readNow = m.bytes;
+        document.body.setAttribute("data-wasm-bytes", String(m.wasm));
+        showProgress();
+      }
+      else if (m.type === "wav") { addClip(m.name, m.blob, m.crc, m.wave); showProgress(); }
       else if (m.type === "crashed") addLine("The page stopped: " + m.message);
       else if (m.type === "finished") {
         // The console's exit status: 255 when it could not start or the

@@ -17,7 +17,8 @@ var vvReadPosted = 0;
 function vvPostRead(force) {
   if (force || vvRead - vvReadPosted >= (1 << 20)) {
     vvReadPosted = vvRead;
-    postMessage({ type: "read", bytes: vvRead });
+    // The size of wasm memory too: the page shows its peak (it never shrinks).
+    postMessage({ type: "read", bytes: vvRead, wasm: HEAP8.length });
   }
 }
 
@@ -36,7 +37,8 @@ var Module = {
       var data = FS.readFile(path);
       FS.unlink(path);
       var leaf = path.slice(path.lastIndexOf("/") + 1);
-      postMessage({ type: "wav", name: leaf, blob: new Blob([data], { type: "audio/wav" }) });
+      postMessage({ type: "wav", name: leaf, blob: new Blob([data], { type: "audio/wav" }),
+                    crc: vvZip.crcUpdate(0, data), wave: vvWave(data) });
       return 0;
     } catch (e) {
       console.warn("could not hand over " + path + ": " + e);
@@ -48,6 +50,35 @@ var Module = {
     postMessage({ type: "ready" });
   },
 };
+
+// What the page shows of a WAV the core wrote (44-byte header, PCM): its
+// facts and, for 16-bit mono, the lowest and highest sample of each of
+// columns stretches, for its waveform. Done here, where the bytes are at
+// hand, so the page never reads the WAV back.
+var VV_COLUMNS = 160;
+
+function vvWave(data) {
+  if (data.length < 44) return null;
+  var v = new DataView(data.buffer, data.byteOffset, data.length);
+  var f = { rate: v.getUint32(24, true), channels: v.getUint16(22, true),
+            bits: v.getUint16(34, true), data: v.getUint32(40, true) };
+  f.lo = new Int16Array(VV_COLUMNS);
+  f.hi = new Int16Array(VV_COLUMNS);
+  if (f.bits !== 16 || f.channels !== 1) return f;
+  var frames = Math.min(f.data, data.length - 44) >> 1;
+  for (var x = 0; x < VV_COLUMNS; x++) {
+    var from = Math.floor((x * frames) / VV_COLUMNS), to = Math.floor(((x + 1) * frames) / VV_COLUMNS);
+    var lo = 0, hi = 0;
+    for (var i = from; i < to; i++) {
+      var s = v.getInt16(44 + 2 * i, true);
+      if (s < lo) lo = s;
+      if (s > hi) hi = s;
+    }
+    f.lo[x] = lo;
+    f.hi[x] = hi;
+  }
+  return f;
+}
 
 // WORKERFS reads a whole request with one FileReaderSync call; a request for
 // a whole voice file would hold a second copy of it in this heap. Pieces keep

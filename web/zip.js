@@ -1,10 +1,10 @@
 // A ZIP file of stored (uncompressed) entries, put together from Blobs: the
 // entries' bytes are never copied, only referenced, so a disc's worth of WAVs
 // is saved within the page's memory bound. WAV samples hardly compress, and
-// stored entries need nothing but a CRC-32 of each entry, which is read in
-// pieces. ZIP64 records are added only when the archive needs them (more than
-// 65535 entries, or entries or the directory past 4 GiB), so a disc's archive
-// stays plain ZIP for every unzip tool.
+// stored entries need nothing but a CRC-32 of each entry, which the worker
+// takes while the WAV's bytes are at hand. ZIP64 records are added only when
+// the archive needs them (more than 65535 entries, or entries or the
+// directory past 4 GiB), so a disc's archive stays plain ZIP for every tool.
 "use strict";
 
 var vvZip = (function () {
@@ -27,16 +27,6 @@ var vvZip = (function () {
     var c = ~crc >>> 0;
     for (var i = 0; i < bytes.length; i++) c = t[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
     return ~c >>> 0;
-  }
-
-  // The CRC-32 of a Blob, read in pieces of 1 MiB.
-  async function crcOfBlob(blob) {
-    var crc = 0;
-    for (var at = 0; at < blob.size; at += 1 << 20) {
-      var piece = new Uint8Array(await blob.slice(at, at + (1 << 20)).arrayBuffer());
-      crc = crcUpdate(crc, piece);
-    }
-    return crc;
   }
 
   function put16(v, at, x) { v.setUint16(at, x, true); }
@@ -141,5 +131,5 @@ var vvZip = (function () {
     return new Blob(parts, { type: "application/zip" });
   }
 
-  return { crcUpdate: crcUpdate, crcOfBlob: crcOfBlob, build: build };
+  return { crcUpdate: crcUpdate, build: build };
 })();
