@@ -9,7 +9,9 @@
 // files of a third to two thirds of N/20 MiB... each, wrapped by genisoimage.
 // The page's memory is the growth of its renderer process (wasm memory, the
 // worker's and the page's heaps) from before the run to its peak, read from
-// /proc (VmHWM); the wasm memory's own size is what the worker reports.
+// /proc (VmHWM), and the worker's heap as the worker reports it to the
+// DevTools protocol (sampled every 50 ms); the wasm memory's own size is what
+// the worker tells the page.
 import { chromium } from "playwright-core";
 import { execFileSync, spawnSync } from "node:child_process";
 import fs from "node:fs";
@@ -77,10 +79,54 @@ const browser = await chromium.launch({ executablePath: chromiumPath() });
 const page = await browser.newPage();
 await page.goto(pathToFileURL(path.join(siteDir, "index.html")).href);
 const before = new Map(renderers().map((p) => [p.pid, p.rss]));
+
+// The worker's heap, asked of the worker itself through the DevTools
+// protocol while it runs (the V8 heap and the ArrayBuffers it holds).
+const cdp = await browser.newBrowserCDPSession();
+const pageCdp = await page.context().newCDPSession(page);
+const waiting = new Map();
+let nextId = 1;
+cdp.on("Target.receivedMessageFromTarget", (e) => {
+  const m = JSON.parse(e.message);
+  if (waiting.has(m.id)) { waiting.get(m.id)(m.result); waiting.delete(m.id); }
+});
+async function askWorker(sessionId, method) {
+  const id = nextId++;
+  const answer = new Promise((ok) => waiting.set(id, ok));
+  await cdp.send("Target.sendMessageToTarget", { sessionId, message: JSON.stringify({ id, method }) });
+  return Promise.race([answer, new Promise((ok) => setTimeout(() => ok(null), 2000))]);
+}
+let workerPeak = 0, workerBacking = 0, mainPeak = 0, sampling = true, samples = 0;
+const sampler = (async () => {
+  let session = null;
+  while (sampling) {
+    try {
+      if (session === null) {
+        const { targetInfos } = await cdp.send("Target.getTargets");
+        const w = targetInfos.find((t) => t.type === "worker");
+        if (w) session = (await cdp.send("Target.attachToTarget", { targetId: w.targetId, flatten: false })).sessionId;
+      }
+      if (session !== null) {
+        const u = await askWorker(session, "Runtime.getHeapUsage");
+        if (u) {
+          samples++;
+          workerPeak = Math.max(workerPeak, u.usedSize + (u.backingStorageSize || 0));
+          workerBacking = Math.max(workerBacking, u.backingStorageSize || 0);
+        }
+      }
+      const m = await pageCdp.send("Runtime.getHeapUsage");
+      mainPeak = Math.max(mainPeak, m.usedSize + (m.backingStorageSize || 0));
+    } catch (e) { session = null; }
+    await new Promise((ok) => setTimeout(ok, 50));
+  }
+})();
+
 const t1 = process.hrtime.bigint();
 await page.setInputFiles("#pick", iso);
 await page.waitForSelector("body[data-state=done], body[data-state=failed]", { timeout: 30 * 60000 });
 const pageSecs = Number(process.hrtime.bigint() - t1) / 1e9;
+sampling = false;
+await sampler;
 const state = await page.getAttribute("body", "data-state");
 const clips = await page.$$eval("#clips li[data-name]", (l) => l.length);
 const wasm = Number(await page.getAttribute("body", "data-wasm-bytes"));
@@ -93,5 +139,8 @@ fs.rmSync(work, { recursive: true, force: true });
 console.log(`image ${mib(isoSize)} (${files} voice files, largest ${mib(largest)}), ${wavs} WAV files`);
 console.log(`console program   ${nativeSecs.toFixed(2)} s, peak resident ${mib(nativeRss)}`);
 console.log(`page (${state}, ${clips} clips)  ${pageSecs.toFixed(2)} s, page / console = ${(pageSecs / nativeSecs).toFixed(2)} (goal <= 3)`);
-console.log(`page memory: wasm ${mib(wasm)}; renderer growth to its peak ${mib(growth)}; ` +
-  `bound (largest voice file + 64 MiB) ${mib(largest + 64 * MiB)}`);
+console.log(`page memory: wasm memory ${mib(wasm)}; the worker's heap at its peak ${mib(workerPeak)} ` +
+  `(of it ArrayBuffers ${mib(workerBacking)}, wasm memory among them; ${samples} samples); ` +
+  `the page's own heap ${mib(mainPeak)}`);
+console.log(`  bound (largest voice file + 64 MiB) ${mib(largest + 64 * MiB)}; ` +
+  `the renderer process grew by ${mib(growth)} to its peak (allocator and blob buffers included)`);

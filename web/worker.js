@@ -32,18 +32,43 @@ var Module = {
   vvListed: function (name, size) {
     postMessage({ type: "listed", name: name, size: size });
   },
-  vvTake: function (path) {
-    try {
-      var data = FS.readFile(path);
-      FS.unlink(path);
-      var leaf = path.slice(path.lastIndexOf("/") + 1);
-      postMessage({ type: "wav", name: leaf, blob: new Blob([data], { type: "audio/wav" }),
-                    crc: vvZip.crcUpdate(0, data), wave: vvWave(data) });
-      return 0;
-    } catch (e) {
-      console.warn("could not hand over " + path + ": " + e);
-      return -1;
-    }
+  // The new files the core writes (platform/new_file_wasm.cc): each one
+  // Blob parts and a running measure of its bytes, by path while it has one.
+  vvCreate: function (path) {
+    if (vvFiles.byPath[path] !== undefined) return -1;
+    var id = vvFiles.next++;
+    vvFiles.byPath[path] = id;
+    vvFiles.byId[id] = { parts: [], measure: vvMeasureStart() };
+    return id;
+  },
+  vvWrite: function (id, head, headLen, body, bodyLen) {
+    var f = vvFiles.byId[id];
+    if (!f) return -1;
+    [HEAPU8.subarray(head, head + headLen), HEAPU8.subarray(body, body + bodyLen)].forEach(function (b) {
+      if (b.length === 0) return;
+      vvMeasure(f.measure, b);
+      // A Blob copies the bytes at once, out of wasm memory and this heap.
+      f.parts.push(new Blob([b]));
+    });
+    return 0;
+  },
+  vvExists: function (path) { return vvFiles.byPath[path] !== undefined ? 1 : 0; },
+  vvReplace: function (from, to) {
+    var id = vvFiles.byPath[from];
+    if (id === undefined) return -1;
+    var f = vvFiles.byId[id];
+    delete vvFiles.byPath[from];
+    delete vvFiles.byId[id];
+    var m = f.measure;
+    postMessage({ type: "wav", name: to.slice(to.lastIndexOf("/") + 1),
+                  blob: new Blob(f.parts, { type: "audio/wav" }), crc: m.crc, wave: m.facts });
+    return 0;
+  },
+  vvRemove: function (path) {
+    var id = vvFiles.byPath[path];
+    if (id === undefined) return;
+    delete vvFiles.byPath[path];
+    delete vvFiles.byId[id];
   },
   onRuntimeInitialized: function () {
     vvPieceReads();
@@ -51,33 +76,59 @@ var Module = {
   },
 };
 
-// What the page shows of a WAV the core wrote (44-byte header, PCM): its
-// facts and, for 16-bit mono, the lowest and highest sample of each of
-// columns stretches, for its waveform. Done here, where the bytes are at
-// hand, so the page never reads the WAV back.
+var vvFiles = { byPath: {}, byId: {}, next: 1 };
+
+// What the page shows of a WAV the core writes, taken from its bytes as they
+// are written, so the page never reads the WAV back: its CRC-32 for the ZIP,
+// the facts of its 44-byte header and, for 16-bit mono, the lowest and
+// highest sample of each of VV_COLUMNS stretches of it, for its waveform.
 var VV_COLUMNS = 160;
 
-function vvWave(data) {
-  if (data.length < 44) return null;
-  var v = new DataView(data.buffer, data.byteOffset, data.length);
-  var f = { rate: v.getUint32(24, true), channels: v.getUint16(22, true),
-            bits: v.getUint16(34, true), data: v.getUint32(40, true) };
-  f.lo = new Int16Array(VV_COLUMNS);
-  f.hi = new Int16Array(VV_COLUMNS);
-  if (f.bits !== 16 || f.channels !== 1) return f;
-  var frames = Math.min(f.data, data.length - 44) >> 1;
-  for (var x = 0; x < VV_COLUMNS; x++) {
-    var from = Math.floor((x * frames) / VV_COLUMNS), to = Math.floor(((x + 1) * frames) / VV_COLUMNS);
-    var lo = 0, hi = 0;
-    for (var i = from; i < to; i++) {
-      var s = v.getInt16(44 + 2 * i, true);
-      if (s < lo) lo = s;
-      if (s > hi) hi = s;
-    }
-    f.lo[x] = lo;
-    f.hi[x] = hi;
+function vvMeasureStart() {
+  return { crc: 0, at: 0, head: new Uint8Array(44), facts: null, odd: -1 };
+}
+
+function vvMeasure(m, b) {
+  m.crc = vvZip.crcUpdate(m.crc, b);
+  var i = 0;
+  while (m.at < 44 && i < b.length) m.head[m.at++] = b[i++];
+  if (m.facts === null && m.at === 44) {
+    var v = new DataView(m.head.buffer);
+    m.facts = { rate: v.getUint32(24, true), channels: v.getUint16(22, true),
+                bits: v.getUint16(34, true), data: v.getUint32(40, true),
+                lo: new Int16Array(VV_COLUMNS), hi: new Int16Array(VV_COLUMNS) };
+    m.frames = m.facts.data >> 1;
   }
-  return f;
+  var f = m.facts;
+  if (f === null || f.bits !== 16 || f.channels !== 1 || m.frames === 0) {
+    m.at += b.length - i;
+    return;
+  }
+  var n = (m.at - 44) >> 1; // the sample the next byte pair makes
+  if (m.odd >= 0 && i < b.length) {
+    vvPeak(m, n++, ((b[i] << 24) >> 16) | m.odd);
+    i++;
+    m.at++;
+    m.odd = -1;
+  }
+  var pairs = (b.length - i) >> 1;
+  var s = (b.byteOffset + i) % 2 === 0 ? new Int16Array(b.buffer, b.byteOffset + i, pairs) : null;
+  for (var k = 0; k < pairs; k++) {
+    vvPeak(m, n + k, s ? s[k] : ((b[i + 2 * k + 1] << 24) >> 16) | b[i + 2 * k]);
+  }
+  i += 2 * pairs;
+  m.at += 2 * pairs;
+  if (i < b.length) {
+    m.odd = b[i];
+    m.at++;
+  }
+}
+
+function vvPeak(m, n, v) {
+  if (n >= m.frames) return;
+  var col = Math.floor((n * VV_COLUMNS) / m.frames);
+  if (v < m.facts.lo[col]) m.facts.lo[col] = v;
+  if (v > m.facts.hi[col]) m.facts.hi[col] = v;
 }
 
 // WORKERFS reads a whole request with one FileReaderSync call; a request for
