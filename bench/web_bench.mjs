@@ -130,9 +130,16 @@ await sampler;
 const state = await page.getAttribute("body", "data-state");
 const clips = await page.$$eval("#clips li[data-name]", (l) => l.length);
 const wasm = Number(await page.getAttribute("body", "data-wasm-bytes"));
-// The renderer that grew most is the page's.
-let growth = 0;
-for (const p of renderers()) growth = Math.max(growth, p.hwm - (before.get(p.pid) ?? p.hwm));
+// The renderer that grew most is the page's; what it holds a moment after
+// the run tells a peak from what stays.
+let growth = 0, growthAfter = 0;
+await new Promise((ok) => setTimeout(ok, 2000));
+for (const p of renderers()) {
+  if (p.hwm - (before.get(p.pid) ?? p.hwm) > growth) {
+    growth = p.hwm - before.get(p.pid);
+    growthAfter = p.rss - before.get(p.pid);
+  }
+}
 await browser.close();
 fs.rmSync(work, { recursive: true, force: true });
 
@@ -140,7 +147,8 @@ console.log(`image ${mib(isoSize)} (${files} voice files, largest ${mib(largest)
 console.log(`console program   ${nativeSecs.toFixed(2)} s, peak resident ${mib(nativeRss)}`);
 console.log(`page (${state}, ${clips} clips)  ${pageSecs.toFixed(2)} s, page / console = ${(pageSecs / nativeSecs).toFixed(2)} (goal <= 3)`);
 console.log(`page memory: wasm memory ${mib(wasm)}; the worker's heap at its peak ${mib(workerPeak)} ` +
-  `(of it ArrayBuffers ${mib(workerBacking)}, wasm memory among them; ${samples} samples); ` +
+  `(ArrayBuffers ${mib(workerBacking)} of it, wasm memory apart; ${samples} samples); ` +
   `the page's own heap ${mib(mainPeak)}`);
 console.log(`  bound (largest voice file + 64 MiB) ${mib(largest + 64 * MiB)}; ` +
-  `the renderer process grew by ${mib(growth)} to its peak (allocator and blob buffers included)`);
+  `the renderer process grew by ${mib(growth)} to its peak, ${mib(growthAfter)} 2 s after the run ` +
+  `(allocator and blob buffers included)`);

@@ -22,6 +22,9 @@ def body_text(lines):
     words = []
     for ln in lines:
         m = re.match(r"^\.(I|B|BR|IR|RI|BI|IB)\s+(.*)$", ln)
+        if m and m.group(1) == "I":
+            # The name in italics is on the program's line already.
+            continue
         if m:
             parts = re.findall(r'"[^"]*"|\S+', m.group(2))
             words.append("".join(p.strip('"') for p in parts))

@@ -9,7 +9,7 @@
 
 // Reads of the input go in pieces of at most this many bytes, so that no
 // read holds more than one piece besides the core's own buffer.
-var VV_PIECE = 8 << 20;
+var VV_PIECE = 4 << 20;
 
 var vvRead = 0; // bytes of input read so far
 var vvReadPosted = 0;
@@ -88,8 +88,9 @@ function vvMeasureStart() {
   return { crc: 0, at: 0, head: new Uint8Array(44), facts: null, odd: -1 };
 }
 
+// b is a view of wasm memory, where the core wrote the bytes.
 function vvMeasure(m, b) {
-  m.crc = vvZip.crcUpdate(m.crc, b);
+  m.crc = Module._vv_crc32(m.crc, b.byteOffset, b.length) >>> 0;
   var i = 0;
   while (m.at < 44 && i < b.length) m.head[m.at++] = b[i++];
   if (m.facts === null && m.at === 44) {
@@ -112,9 +113,28 @@ function vvMeasure(m, b) {
     m.odd = -1;
   }
   var pairs = (b.length - i) >> 1;
-  var s = (b.byteOffset + i) % 2 === 0 ? new Int16Array(b.buffer, b.byteOffset + i, pairs) : null;
-  for (var k = 0; k < pairs; k++) {
-    vvPeak(m, n + k, s ? s[k] : ((b[i + 2 * k + 1] << 24) >> 16) | b[i + 2 * k]);
+  var last = Math.min(n + pairs, m.frames);
+  if ((b.byteOffset + i) % 2 === 0) {
+    // Column by column, in a tight loop over the samples as 16-bit numbers.
+    var s = new Int16Array(b.buffer, b.byteOffset + i, pairs);
+    var lo = m.facts.lo, hi = m.facts.hi;
+    for (var at = n; at < last;) {
+      var col = Math.floor((at * VV_COLUMNS) / m.frames);
+      var end = Math.min(last, Math.ceil(((col + 1) * m.frames) / VV_COLUMNS));
+      var l = lo[col], h = hi[col];
+      for (var k = at - n; k < end - n; k++) {
+        var x = s[k];
+        if (x < l) l = x;
+        else if (x > h) h = x;
+      }
+      lo[col] = l;
+      hi[col] = h;
+      at = end > at ? end : at + 1;
+    }
+  } else {
+    for (var k2 = 0; k2 < pairs; k2++) {
+      vvPeak(m, n + k2, ((b[i + 2 * k2 + 1] << 24) >> 16) | b[i + 2 * k2]);
+    }
   }
   i += 2 * pairs;
   m.at += 2 * pairs;
@@ -132,18 +152,24 @@ function vvPeak(m, n, v) {
 }
 
 // WORKERFS reads a whole request with one FileReaderSync call; a request for
-// a whole voice file would hold a second copy of it in this heap. Pieces keep
-// that copy small, and count the bytes for the progress bar.
+// a whole voice file would hold a second copy of it in this heap. Here it is
+// read in pieces, and each piece's buffer is given back at once (transferred
+// away) instead of at the next collection, which may be many pieces later;
+// the bytes are counted for the progress bar.
 function vvPieceReads() {
-  var ops = WORKERFS.stream_ops;
-  var whole = ops.read;
-  ops.read = function (stream, buffer, offset, length, position) {
+  WORKERFS.stream_ops.read = function (stream, buffer, offset, length, position) {
+    var blob = stream.node.contents;
+    var end = Math.min(blob.size, position + length);
     var done = 0;
-    while (done < length) {
-      var n = whole(stream, buffer, offset + done, Math.min(VV_PIECE, length - done), position + done);
-      if (n <= 0) break;
-      done += n;
-      vvRead += n;
+    while (position + done < end) {
+      var n = Math.min(VV_PIECE, end - position - done);
+      var ab = WORKERFS.reader.readAsArrayBuffer(blob.slice(position + done, position + done + n));
+      buffer.set(new Uint8Array(ab), offset + done);
+      var got = ab.byteLength;
+      if (typeof ab.transfer === "function") ab.transfer(0);
+      if (got === 0) break;
+      done += got;
+      vvRead += got;
       vvPostRead(false);
     }
     return done;

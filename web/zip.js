@@ -2,33 +2,13 @@
 // entries' bytes are never copied, only referenced, so a disc's worth of WAVs
 // is saved within the page's memory bound. WAV samples hardly compress, and
 // stored entries need nothing but a CRC-32 of each entry, which the worker
-// takes while the WAV's bytes are at hand. ZIP64 records are added only when
-// the archive needs them (more than 65535 entries, or entries or the
-// directory past 4 GiB), so a disc's archive stays plain ZIP for every tool.
+// takes while the WAV's bytes are at hand (web/crc32.cc). ZIP64 records are
+// added only when the archive needs them (more than 65535 entries, or entries
+// or the directory past 4 GiB), so a disc's archive stays plain ZIP for every
+// tool.
 "use strict";
 
 var vvZip = (function () {
-  var table = null;
-
-  function crcTable() {
-    if (table) return table;
-    table = new Uint32Array(256);
-    for (var n = 0; n < 256; n++) {
-      var c = n;
-      for (var k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-      table[n] = c >>> 0;
-    }
-    return table;
-  }
-
-  // Carries a running CRC-32 over bytes (start with 0).
-  function crcUpdate(crc, bytes) {
-    var t = crcTable();
-    var c = ~crc >>> 0;
-    for (var i = 0; i < bytes.length; i++) c = t[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
-    return ~c >>> 0;
-  }
-
   function put16(v, at, x) { v.setUint16(at, x, true); }
   function put32(v, at, x) { v.setUint32(at, x >>> 0, true); }
   function put64(v, at, x) {
@@ -131,5 +111,5 @@ var vvZip = (function () {
     return new Blob(parts, { type: "application/zip" });
   }
 
-  return { crcUpdate: crcUpdate, build: build };
+  return { build: build };
 })();

@@ -159,7 +159,7 @@ const origin = `http://127.0.0.1:${server.address().port}`;
 // Every request that goes anywhere but the page's own files is refused and
 // counted; none may be made once the page has loaded.
 async function openPage(url) {
-  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1000, height: 900 } });
+  const context = await browser.newContext({ acceptDownloads: true, viewport: { width: 1000, height: 1150 } });
   const outside = [];
   await context.route("**/*", (route) => {
     const u = route.request().url();
@@ -212,7 +212,7 @@ try {
       check(outside.length === 0 && late.length === 0, `${name}: no request left the page (${[...outside, ...late].join(" ")})`);
       check(errors.length === 0, `${name}: no script error ${errors.join("; ")}`);
       if (screenshot && where === "file://" && c.what === "the ISO") {
-        await page.screenshot({ path: screenshot, fullPage: true });
+        await page.screenshot({ path: screenshot });
       }
       await context.close();
     }
