@@ -54,13 +54,16 @@
     return picked;
   }
 
-  // A dropped folder is read one level deep: only its root is listed.
-  async function fromDrop(items) {
+  // A dropped folder is read one level deep: only its root is listed. Where
+  // the browser gives no entries, the dropped files are taken as they are.
+  async function fromDrop(transfer) {
+    var items = transfer.items || [];
     var entries = [];
     for (var i = 0; i < items.length; i++) {
       var en = items[i].webkitGetAsEntry && items[i].webkitGetAsEntry();
       if (en) entries.push(en);
     }
+    if (entries.length === 0) return { picked: fromFileList(transfer.files, false), folder: false };
     var fileOf = function (en) { return new Promise(function (ok, bad) { en.file(ok, bad); }); };
     if (entries.length === 1 && entries[0].isDirectory) {
       var reader = entries[0].createReader();
@@ -343,7 +346,7 @@
   document.addEventListener("drop", async function (e) {
     e.preventDefault();
     drop.classList.remove("over");
-    var got = await fromDrop(e.dataTransfer.items);
+    var got = await fromDrop(e.dataTransfer);
     run(got.picked, got.folder);
   });
 })();

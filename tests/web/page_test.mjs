@@ -115,8 +115,20 @@ function serve(root) {
   });
 }
 
+// Drops the files on the page as a drag from the desktop would.
+async function dropFiles(page, files) {
+  const contents = files.map((f) => ({ name: path.basename(f), bytes: [...fs.readFileSync(f)] }));
+  const transfer = await page.evaluateHandle((list) => {
+    const dt = new DataTransfer();
+    for (const f of list) dt.items.add(new File([new Uint8Array(f.bytes)], f.name));
+    return dt;
+  }, contents);
+  await page.dispatchEvent("#drop", "drop", { dataTransfer: transfer });
+}
+
 async function runPage(page, pick, files) {
-  await page.setInputFiles(pick, files);
+  if (pick === "drop") await dropFiles(page, files);
+  else await page.setInputFiles(pick, files);
   await page.waitForSelector("body[data-state=done], body[data-state=failed]", { timeout: 60000 });
   return {
     state: await page.getAttribute("body", "data-state"),
@@ -183,6 +195,7 @@ const cases = [
   { what: "the BIN/CUE pair", pick: "#pick", files: [cue, bin], drive: cue, ordered: true },
   { what: "the folder with a 2 GiB voice file", pick: "#pick-folder", files: bigDisc, drive: bigDisc, ordered: false },
   { what: "the folder's .SND files", pick: "#pick", files: fs.readdirSync(disc).map((f) => path.join(disc, f)), drive: disc, ordered: false },
+  { what: "the BIN/CUE pair dropped on the page", pick: "drop", files: [cue, bin], drive: cue, ordered: true },
   { what: "a damaged ISO", pick: "#pick", files: [damaged], drive: damaged, ordered: true },
   { what: "a file that is no image", pick: "#pick", files: [junk], drive: junk, ordered: true, failed: true },
 ];
