@@ -297,6 +297,8 @@
     document.body.setAttribute("data-exit", String(exitStatus));
     saveAll.disabled = saveFolder.disabled = wavs.length === 0;
     if (state === "done") statusEl.textContent += " Finished.";
+    if (state === "failed") statusEl.textContent = "Nothing could be read: see the messages.";
+    statusEl.removeAttribute("aria-busy");
     document.body.setAttribute("data-state", state);
     if (worker) worker.terminate();
     worker = null;
@@ -307,6 +309,9 @@
     if (picked.length === 0) return;
     document.body.setAttribute("data-state", "running");
     var drive = chooseDrive(picked, wasFolder);
+    // While busy the status changes with every piece read: a screen reader
+    // is told only where it ends.
+    statusEl.setAttribute("aria-busy", "true");
     statusEl.textContent = "Reading " + (drive === "" ? picked.length + " files" : drive) + "…";
     var src = "(" + vvWorkerMain.toString() + ")();";
     var url = URL.createObjectURL(new Blob([src], { type: "text/javascript" }));
