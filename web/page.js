@@ -199,6 +199,21 @@
     }
   }
 
+  // A player gets its WAV once its row comes near the screen: giving each
+  // of a disc's thousands of players its source at once costs more than the
+  // whole extraction.
+  var players = new IntersectionObserver(function (seen) {
+    seen.forEach(function (e) {
+      if (!e.isIntersecting) return;
+      var audio = e.target.querySelector("audio[data-src]");
+      if (audio) {
+        audio.src = audio.getAttribute("data-src");
+        audio.removeAttribute("data-src");
+      }
+      players.unobserve(e.target);
+    });
+  }, { rootMargin: "400px" });
+
   function addClip(name, blob, crc, f) {
     var url = URL.createObjectURL(blob);
     wavs.push({ name: name, blob: blob, crc: crc, url: url });
@@ -217,7 +232,8 @@
     var audio = document.createElement("audio");
     audio.controls = true;
     audio.preload = "none";
-    audio.src = url;
+    audio.setAttribute("data-src", url);
+    players.observe(li);
     audio.setAttribute("aria-label", "Play " + name);
     var save = document.createElement("a");
     save.href = url;
@@ -281,6 +297,7 @@
 
   function reset() {
     if (worker) worker.terminate();
+    players.disconnect();
     wavs.forEach(function (w) { URL.revokeObjectURL(w.url); });
     wavs = [];
     groups = {};
