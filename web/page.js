@@ -13,7 +13,7 @@
   var saveFolder = $("save-folder");
 
   var decoder = new TextDecoder("shift_jis");
-  var wavs = []; // { name, blob, crc (a Promise) }, in the order written
+  var wavs = []; // { name, blob, crc, url }, in the order written
   var groups = {};
   var worker = null;
 
@@ -26,10 +26,11 @@
   var SHEETS = [/\.cue$/i, /\.ccd$/i, /\.mds$/i];
 
   // picked: [{ path, blob }] with path relative to the drive root. The drive
-  // is the folder itself when only .SND files (or a folder) were picked;
-  // else the picked image: a sheet when there is one, else the largest file.
+  // is the folder of the picked files when a folder or any .SND file was
+  // picked (the files of a disc, whatever else came with them); else the
+  // picked image: a sheet when there is one, else the largest file.
   function chooseDrive(picked, wasFolder) {
-    if (wasFolder || picked.every(function (f) { return isSnd(f.path); })) return "";
+    if (wasFolder || picked.some(function (f) { return isSnd(f.path); })) return "";
     for (var k = 0; k < SHEETS.length; k++) {
       var sheet = picked.find(function (f) { return SHEETS[k].test(f.path) && f.path.indexOf("/") < 0; });
       if (sheet) return sheet.path;
