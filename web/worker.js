@@ -1,7 +1,7 @@
 // The page's worker: runs the C++ core over the picked files. Its input is
 // mounted read-only with WORKERFS, so a file's bytes are read with
 // Blob.slice as the core asks for them, never copied whole; the WAVs the core
-// writes are handed back as Blobs and removed from the in-memory folder.
+// writes go into Blobs as they are written and to the page once whole.
 //
 // This text and the compiled core are joined into one function by the build
 // (see web/CMakeLists.txt); the page starts that function's text as a worker
