@@ -218,6 +218,14 @@ try {
       check(JSON.stringify([...got.clips].sort()) === JSON.stringify(Object.keys(want.wavs).sort()),
             `${name}: one clip entry per WAV (${got.clips.length})`);
       if (Object.keys(want.wavs).length > 0) {
+        // One clip's own Save link, then all of them in the ZIP.
+        const first = got.clips[0];
+        const [one] = await Promise.all([page.waitForEvent("download"),
+          page.click(`#clips li[data-name="${first}"] a[download]`)]);
+        const onePath = path.join(work, "one-" + Date.now() + ".wav");
+        await one.saveAs(onePath);
+        check(one.suggestedFilename() === first && fs.readFileSync(onePath).equals(want.wavs[first]),
+              `${name}: the Save link of ${first} saves the console's file`);
         const zip = await savedZip(page);
         check(zip.name.endsWith(".zip") && sameWavs(zip.wavs, want.wavs),
               `${name}: the ZIP holds the console's WAV files byte for byte`);
