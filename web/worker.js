@@ -9,7 +9,7 @@
 
 // Reads of the input go in pieces of at most this many bytes, so that no
 // read holds more than one piece besides the core's own buffer.
-var VV_PIECE = 4 << 20;
+var VV_PIECE = 16 << 20;
 
 var vvRead = 0; // bytes of input read so far
 var vvReadPosted = 0;
