@@ -1,15 +1,12 @@
 #include "console/extractor.h"
 
-#include <cstdint>
 #include <cstdio>
 
-#include "messages/errormes.h"
 #include "console/version.h"
-#include "voice/voice_rule.h"
-#include "drive/drive_search.h"
+#include "extract/extract_pass.h"
+#include "messages/errormes.h"
 #include "platform/ascii.h"
 #include "platform/console.h"
-#include "voice/dec_vos.h"
 
 namespace {
 
@@ -29,9 +26,6 @@ void discard_rest_of_line() {
   } while (c != '\n' && c != -1);
 }
 
-// The entry record outlives one fetch: each fetch overwrites it.
-drv_entry g_entry;
-
 }  // namespace
 
 int run_extractor() {
@@ -45,24 +39,8 @@ int run_extractor() {
   con_text("\n");
   if (!ascii_is_letter(letter)) return errormes(-105, nullptr);
 
-  char path[drv_path_cap];
-  std::snprintf(path, sizeof path, "%c:\\*.SND", letter);
-  drv_search* search = nullptr;
-  if (drv_find_first(path, &search, &g_entry) != 0) return errormes(-104, nullptr);
-
-  int next;
-  do {
-    int32_t rate = voice_rate(g_entry.name);
-    if (rate == 0) continue;
-    drv_cut_to_root(search, path, sizeof path);
-    int32_t r = errormes(dec_vos(search, path, g_entry.name, g_entry.size, rate), "dec_vos");
-    con_fill(r != 0 ? "Failure > %s\n\n" : "Success > %s\n\n", g_entry.name);
-  } while ((next = drv_find_next(search, &g_entry)) == 0);
-
-  // A listing that breaks off part-way leaves files unmentioned: the pass was
-  // not complete, and the exit status must not say it was.
-  int status = 0;
-  if (next < 0) status = errormes(-601, drv_listed(search));
-  drv_find_close(search);
-  return status;
+  char pattern[16];
+  std::snprintf(pattern, sizeof pattern, "%c:\\*.SND", letter);
+  bool started = false;
+  return extract_pass(pattern, &started);
 }

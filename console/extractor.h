@@ -1,4 +1,4 @@
-// The console dialogue and the pass over the drive's voice files.
+// The console dialogue: the drive letter asked for, then the pass over it.
 #pragma once
 
 // Runs the whole program once and returns its exit status: 0 once the search

@@ -1,0 +1,64 @@
+// New files in the web page: a WAV is written straight into Blobs of the
+// worker (Module.vvCreate and the rest, in web/worker.js), never into a file
+// system in memory, and is handed to the page the moment it is put in place.
+// The folder they are written to only ever holds the files being written, so
+// a whole disc's WAVs never pile up in the worker. The temporaries and the
+// exclusive creation still hold: a name in use is refused. There are no
+// signals to arm for: closing the page ends everything.
+#include <emscripten.h>
+
+#include <cstring>
+
+#include "platform/new_file.h"
+
+namespace {
+
+// The worker's side; each returns as its new_file namesake documents.
+EM_JS(int, vv_create, (const char* path), { return Module["vvCreate"](UTF8ToString(path)); });
+EM_JS(int, vv_write,
+      (int f, const uint8_t* head, size_t head_len, const uint8_t* body, size_t body_len),
+      { return Module["vvWrite"](f, head, head_len, body, body_len); });
+EM_JS(int, vv_exists, (const char* path), { return Module["vvExists"](UTF8ToString(path)); });
+EM_JS(int, vv_replace, (const char* from, const char* to),
+      { return Module["vvReplace"](UTF8ToString(from), UTF8ToString(to)); });
+EM_JS(void, vv_remove, (const char* path), { Module["vvRemove"](UTF8ToString(path)); });
+
+}  // namespace
+
+new_file new_file_create_unnamed(const char* /*folder*/) { return -1; }
+
+int new_file_link(new_file /*f*/, const char* /*path*/, bool* exists) {
+  *exists = false;
+  return -1;
+}
+
+new_file new_file_create(const char* path, bool* exists) {
+  int f = vv_create(path);
+  *exists = f < 0;
+  return f < 0 ? -1 : f;
+}
+
+int new_file_write(new_file f, const uint8_t* head, size_t head_len, const uint8_t* body,
+                   size_t body_len) {
+  return vv_write(static_cast<int>(f), head, head_len, body, body_len) == 0 ? 0 : -1;
+}
+
+// The bytes are in their Blobs once written: nothing is left to flush.
+int new_file_close(new_file /*f*/) { return 0; }
+
+int new_file_replaceable(const char* path) { return vv_exists(path) != 0 ? 1 : 0; }
+
+int new_file_replace(const char* from, const char* to) { return vv_replace(from, to); }
+
+void new_file_remove(const char* path) { vv_remove(path); }
+
+void new_file_arm(const char* /*path*/) {}
+
+void new_file_disarm() {}
+
+size_t new_file_leaf_at(const char* path) {
+  const char* slash = std::strrchr(path, '/');
+  return slash != nullptr ? static_cast<size_t>(slash - path) + 1 : 0;
+}
+
+unsigned long new_file_process_id() { return 1; }

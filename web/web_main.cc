@@ -1,0 +1,59 @@
+// The web page's entry points, called by its worker: the drive is the picked
+// files, mounted at a path, where the console's is a typed letter. Everything
+// after that is the console's own pass.
+#include <emscripten.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+
+#include "drive/drive_search.h"
+#include "extract/extract_pass.h"
+#include "platform/console.h"
+#include "voice/voice_rule.h"
+
+namespace {
+
+// The letter the page's drive is known by inside: no one types it.
+constexpr char k_pattern[] = "D:\\*.SND";
+
+// Tells the page one voice file the pass will go through (for its progress).
+EM_JS(void, vv_listed, (const char* name, double size),
+      { Module["vvListed"](UTF8ToString(name), size); });
+
+bool map_drive(const char* drive) { return setenv("VELMORA_DRIVE_D", drive, 1) == 0; }
+
+drv_entry g_entry;
+
+}  // namespace
+
+extern "C" {
+
+// Lists the voice files the pass over drive (a folder or a disc image) will
+// extract, in its order, without reading them: what the page's progress bar
+// counts. Prints nothing; a drive that cannot be listed lists nothing.
+EMSCRIPTEN_KEEPALIVE void vv_list(const char* drive) {
+  if (!map_drive(drive)) return;
+  drv_search* search = nullptr;
+  if (drv_find_first(k_pattern, &search, &g_entry) != 0) return;
+  do {
+    if (voice_rate(g_entry.name) != 0) vv_listed(g_entry.name, static_cast<double>(g_entry.size));
+  } while (drv_find_next(search, &g_entry) == 0);
+  drv_find_close(search);
+}
+
+// Runs the console's pass over drive, writing the WAVs into out (a folder
+// that exists). Returns 0 when the pass went through the whole listing; 1 when
+// it went through what it could, but the listing broke off; 2 when it could
+// not start (nothing to list: the console's start-up failure).
+EMSCRIPTEN_KEEPALIVE int vv_extract(const char* drive, const char* out) {
+  if (!map_drive(drive) || chdir(out) != 0) return 2;
+  con_open();
+  bool started = false;
+  int32_t status = extract_pass(k_pattern, &started);
+  con_close();
+  if (!started) return 2;
+  return status == 0 ? 0 : 1;
+}
+
+}  // extern "C"
