@@ -10,6 +10,9 @@ int sheet_text_to_utf8(const char* s, size_t n, std::string* out) {
   out->clear();
   if (n > SIZE_MAX / 3 - 4) return -1;
   iconv_t cd = iconv_open("UTF-8", "CP932");
+  // The C library of the web page knows the code page only by its older
+  // name, which it also reads with 0x5C a backslash.
+  if (cd == reinterpret_cast<iconv_t>(-1)) cd = iconv_open("UTF-8", "SHIFT_JIS");
   if (cd == reinterpret_cast<iconv_t>(-1)) return -1;
   // A character of code page 932 is 1 or 2 bytes and at most 3 in UTF-8
   // (a half-width katakana grows from 1 to 3).
