@@ -11,6 +11,7 @@
 #include "tests/test_support.h"
 #include "tools/iso_writer.h"
 #include "tools/raw_sectors.h"
+#include "tools/rip_writers.h"
 
 namespace fs = std::filesystem;
 
@@ -89,6 +90,43 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
   }
   const bytes from_disc_start = iso_image(files, true, 300).image;
   fs::create_directory(t + "/CD");
+  // Rips of several sessions: the file system of the last one is read. Its
+  // sectors count from the disc's start; a first session holds audio, or an
+  // older volume that must not be the one listed.
+  iso_file stale;
+  stale.name = "TITLE.SND";
+  stale.data = snd_file({tone(50, 9)});
+  const bytes old_volume = iso_image({stale}, false).image;
+  const uint32_t old_end = static_cast<uint32_t>(old_volume.size() / 2048);
+  auto data_track = [](const bytes& cooked, int mode, uint32_t lba, int session) {
+    rip_track_spec s;
+    s.cooked = cooked;
+    s.mode = mode;
+    s.lba = lba;
+    s.session = session;
+    return s;
+  };
+  rip_track_spec audio;
+  audio.audio_sectors = 300;
+  const uint32_t after_audio = rip_next_session(300), after_old = rip_next_session(old_end);
+  auto disc = [](std::vector<rip_track_spec> tracks, uint32_t sector_size) {
+    rip_disc d;
+    d.tracks = std::move(tracks);
+    d.sector_size = sector_size;
+    return d;
+  };
+  const rip_disc single_m1 = disc({data_track(iso, 1, 0, 1)}, 2352);
+  const rip_disc enhanced_m2 =
+      disc({audio, data_track(iso_image(files, true, after_audio).image, 2, after_audio, 2)}, 2352);
+  const rip_disc two_volumes_m2_sub =
+      disc({data_track(old_volume, 2, 0, 1),
+            data_track(iso_image(files, true, after_old).image, 2, after_old, 2)},
+           2448);
+  const rip_disc cooked_m1 = disc({data_track(iso, 1, 0, 1)}, 2048);
+  const rip_disc two_volumes_cooked = disc(
+      {data_track(old_volume, 2, 0, 1),
+       data_track(iso_image(files, true, after_old).image, 2, after_old, 2)},
+      2048);
 
   struct row {
     const char* what;
@@ -167,6 +205,53 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
          std::string s = "FILE \"cd/VOICES.ISO\" BINARY\nTRACK 01 MODE1/2048\n";
          return file("h.cue", bytes(s.begin(), s.end()));
        }},
+      {"CloneCD: the .ccd, Mode 1",
+       [&] {
+         EXPECT_TRUE(ccd_write(single_m1, t, "Voice Disc"));
+         return t + "/Voice Disc.ccd";
+       }},
+      {"CloneCD: the .img, audio and an older volume, then Mode 2 in a second session",
+       [&] {
+         uint32_t lba = rip_next_session(300 + old_end);
+         rip_disc d = disc({audio, data_track(old_volume, 1, 300, 1),
+                            data_track(iso_image(files, true, lba).image, 2, lba, 2)},
+                           2352);
+         EXPECT_TRUE(ccd_write(d, t, "enhanced"));
+         return t + "/enhanced.img";
+       }},
+      {"Alcohol: the .mds, Mode 1 in 2352-byte sectors",
+       [&] {
+         EXPECT_TRUE(mds_write(single_m1, t, "single"));
+         return t + "/single.mds";
+       }},
+      {"Alcohol: the .mdf, 2448-byte sectors, Mode 2 in a second session after an older one",
+       [&] {
+         EXPECT_TRUE(mds_write(two_volumes_m2_sub, t, "sessions"));
+         return t + "/sessions.mdf";
+       }},
+      {"Alcohol: the .mds, 2048-byte sectors, audio first, its footer naming the .mdf",
+       [&] {
+         rip_disc d = disc({audio, data_track(iso_image(files, true, after_audio).image, 1,
+                                              after_audio, 2)},
+                           2048);
+         EXPECT_TRUE(mds_write(d, t, "cooked", "Other Name.MDF"));
+         return t + "/cooked.mds";
+       }},
+      {"an .mdf alone, raw sectors of 2448 bytes",
+       [&] {
+         rip_track_spec s = data_track(iso, 1, 0, 1);
+         return file("alone.mdf", rip_track_sectors(s, 2448));
+       }},
+      {"Nero 2: disc-at-once, Mode 1 in 2048-byte sectors",
+       [&] { return file("cooked.nrg", nrg_image(cooked_m1, 2)); }},
+      {"Nero 2: disc-at-once, audio, then Mode 2 in a second session",
+       [&] { return file("enhanced.nrg", nrg_image(enhanced_m2, 2)); }},
+      {"Nero 1: disc-at-once, Mode 1 in 2352-byte sectors",
+       [&] { return file("v1.nrg", nrg_image(single_m1, 1)); }},
+      {"Nero 2: track-at-once, Mode 2 Form 1 in 2048-byte sectors, after an older session",
+       [&] { return file("tao.nrg", nrg_image(two_volumes_cooked, 2, true)); }},
+      {"Nero 1: track-at-once, 2448-byte sectors, after an older session",
+       [&] { return file("tao1.nrg", nrg_image(two_volumes_m2_sub, 1, true)); }},
   };
 
   temp_dir ref_out;
