@@ -123,10 +123,10 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
             data_track(iso_image(files, true, after_old).image, 2, after_old, 2)},
            2448);
   const rip_disc cooked_m1 = disc({data_track(iso, 1, 0, 1)}, 2048);
-  const rip_disc two_volumes_cooked = disc(
-      {data_track(old_volume, 2, 0, 1),
-       data_track(iso_image(files, true, after_old).image, 2, after_old, 2)},
-      2048);
+  const rip_disc two_volumes_cooked =
+      disc({data_track(old_volume, 2, 0, 1),
+            data_track(iso_image(files, true, after_old).image, 2, after_old, 2)},
+           2048);
 
   struct row {
     const char* what;
@@ -231,9 +231,9 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
        }},
       {"Alcohol: the .mds, 2048-byte sectors, audio first, its footer naming the .mdf",
        [&] {
-         rip_disc d = disc({audio, data_track(iso_image(files, true, after_audio).image, 1,
-                                              after_audio, 2)},
-                           2048);
+         rip_disc d =
+             disc({audio, data_track(iso_image(files, true, after_audio).image, 1, after_audio, 2)},
+                  2048);
          EXPECT_TRUE(mds_write(d, t, "cooked", "Other Name.MDF"));
          return t + "/cooked.mds";
        }},
@@ -445,6 +445,58 @@ TEST(DiscImages, DamagedAndOddImages) {
          return put(t + "/v.iso", l.image);
        },
        k_inter_ok + k_last_ok + "@LISTING_FAILED@", 255},
+      {"a root directory under the cap that runs past the image's end",
+       [&](const std::string& t) {
+         iso_layout l = plain(false);
+         uint32_t sectors = static_cast<uint32_t>(l.image.size() / 2048);
+         iso_put_both32(l.image, pvd + 156 + 10, (sectors - l.root_lba + 2) * 2048);
+         return put(t + "/v.iso", l.image);
+       },
+       k_inter_ok + k_last_ok + "@LISTING_FAILED@", 255},
+      {"an enhanced descriptor before the Joliet one: the Joliet names",
+       [&](const std::string& t) {
+         std::vector<iso_file> f = d.files();
+         f[0].joliet_name = "inter9.snd";
+         return put(t + "/v.iso", iso_image(f, true, 0, true).image);
+       },
+       "done > inter9_01.WAV\nSuccess > inter9\n\n" + k_last_ok, 0},
+      {"an associated file (a resource fork) beside its file is not listed",
+       [&](const std::string& t) {
+         return put(t + "/v.iso", with(
+                                      [](std::vector<iso_file>& f) {
+                                        iso_file fork = f[0];
+                                        fork.flags = 0x04;
+                                        fork.data = bytes(300, 0x11);
+                                        f.insert(f.begin(), fork);
+                                      },
+                                      true)
+                                      .image);
+       },
+       k_inter_ok + k_last_ok, 0},
+      {"extents that overlap each other",
+       [&](const std::string& t) {
+         iso_layout l = with(
+             [](std::vector<iso_file>& f) {
+               f[0].extents = {2048, 2048, static_cast<uint32_t>(f[0].data.size() - 4096)};
+             },
+             false);
+         // The second extent's record (46 bytes after the first) over the first's sectors.
+         iso_put_both32(l.image, l.record_at[0] + 46 + 2, l.data_lba[0]);
+         return put(t + "/v.iso", l.image);
+       },
+       unreadable + k_last_ok, 0},
+      {"extents that add up to more than the image holds",
+       [&](const std::string& t) {
+         iso_layout l = with(
+             [](std::vector<iso_file>& f) {
+               f[0].extents = {2048, static_cast<uint32_t>(f[0].data.size() - 2048)};
+             },
+             false);
+         iso_put_both32(l.image, l.record_at[0] + 10, 0x7FFFF800);
+         iso_put_both32(l.image, l.record_at[0] + 46 + 10, 0x7FFFF800);
+         return put(t + "/v.iso", l.image);
+       },
+       unreadable + k_last_ok, 0},
       {"a Joliet root outside the image: the primary names",
        [&](const std::string& t) {
          iso_layout l = plain(true);
