@@ -320,6 +320,14 @@ TEST(DiscImages, DamagedAndOddImages) {
     return put(path, bytes(s.begin(), s.end()));
   };
   const std::string nothing = k_missing;
+  auto rip_of = [](const bytes& cooked, uint32_t sector_size) {
+    rip_disc r;
+    rip_track_spec s;
+    s.cooked = cooked;
+    r.tracks = {s};
+    r.sector_size = sector_size;
+    return r;
+  };
   const std::string unreadable = k_read_failed + "Failure > INTER01.SND\n\n";
   const row rows[] = {
       {"not a disc image",
@@ -497,6 +505,71 @@ TEST(DiscImages, DamagedAndOddImages) {
          return put(t + "/v.iso", l.image);
        },
        unreadable + k_last_ok, 0},
+      {"a CloneCD descriptor whose .img is missing",
+       [&](const std::string& t) {
+         EXPECT_TRUE(ccd_write(rip_of(plain(false).image, 2352), t, "x"));
+         std::remove((t + "/x.img").c_str());
+         return t + "/x.ccd";
+       },
+       nothing, 255},
+      {"a CloneCD descriptor with a malformed number",
+       [&](const std::string& t) {
+         EXPECT_TRUE(ccd_write(rip_of(plain(false).image, 2352), t, "x"));
+         bytes c = read_bytes(t + "/x.ccd");
+         std::string text(c.begin(), c.end());
+         text.replace(text.find("INDEX 1=0"), 9, "INDEX 1=0x");
+         return put_text(t + "/x.ccd", text);
+       },
+       nothing, 255},
+      {"a CloneCD descriptor without a data track",
+       [&](const std::string& t) {
+         return put_text(t + "/x.ccd",
+                         "[CloneCD]\r\nVersion=3\r\n[TRACK 1]\r\nMODE=0\r\nINDEX 1=0\r\n");
+       },
+       nothing, 255},
+      {"an Alcohol descriptor whose session blocks lie outside it",
+       [&](const std::string& t) {
+         EXPECT_TRUE(mds_write(rip_of(plain(false).image, 2048), t, "x"));
+         bytes m = read_bytes(t + "/x.mds");
+         m[0x50] = 0xF0;
+         return put(t + "/x.mds", m);
+       },
+       nothing, 255},
+      {"an Alcohol descriptor of an odd sector size",
+       [&](const std::string& t) {
+         EXPECT_TRUE(mds_write(rip_of(plain(false).image, 2048), t, "x"));
+         bytes m = read_bytes(t + "/x.mds");
+         m[88 + 24 + 3 * 80 + 0x10] = 0x30;  // the track's 2048 becomes 2096
+         return put(t + "/x.mds", m);
+       },
+       nothing, 255},
+      {"a Nero chunk that runs past the chain's end",
+       [&](const std::string& t) {
+         bytes n = nrg_image(rip_of(plain(false).image, 2048), 2);
+         const char id[] = "DAOX";
+         auto at = std::search(n.begin(), n.end(), id, id + 4);
+         put_be32(n, static_cast<size_t>(at - n.begin()) + 4, 0x00FFFFFF);
+         return put(t + "/x.nrg", n);
+       },
+       nothing, 255},
+      {"a Nero track that ends past the image's sectors",
+       [&](const std::string& t) {
+         bytes n = nrg_image(rip_of(plain(false).image, 2048), 1, true);
+         size_t etnf = n.size() - 8 - 8 - 12 - 12 - 28;  // END!, MTYP, SINF, ETNF's one track
+         put_be32(n, etnf + 12, 0x7FFFFFFF);             // its length
+         return put(t + "/x.nrg", n);
+       },
+       nothing, 255},
+      {"a CloneCD image cut off inside a file's sectors",
+       [&](const std::string& t) {
+         iso_layout l = plain(false);
+         EXPECT_TRUE(ccd_write(rip_of(l.image, 2352), t, "x"));
+         bytes img = read_bytes(t + "/x.img");
+         img.resize((l.image.size() / 2048 - 1) * 2352);
+         put(t + "/x.img", img);
+         return t + "/x.ccd";
+       },
+       k_inter_ok + k_read_failed + "Failure > LAST.SND\n\n", 0},
       {"a Joliet root outside the image: the primary names",
        [&](const std::string& t) {
          iso_layout l = plain(true);
