@@ -45,6 +45,7 @@ bool mds_write(const rip_disc& disc, const std::string& dir, const std::string& 
                const std::string& mdf_name = "");
 
 // Nero: the image's bytes. version 2 ("NER5", DAOX/ETN2) or 1 ("NERO",
-// DAOI/ETNF); disc-at-once (with cue chunks) or track-at-once chunks. The
-// first track keeps its two-second pregap in the image, as Nero writes it.
+// DAOI/ETNF); disc-at-once (with cue chunks) or track-at-once chunks. Written
+// disc-at-once, the first track keeps its two-second pregap in the image, as
+// Nero writes it.
 bytes nrg_image(const rip_disc& disc, int version, bool track_at_once = false);
