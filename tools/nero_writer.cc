@@ -56,7 +56,7 @@ bytes nrg_image(const rip_disc& disc, int version, bool track_at_once) {
     const rip_track_spec& t = disc.tracks[i];
     uint32_t size = t.cooked.empty() ? rip_audio_size(disc.sector_size) : disc.sector_size;
     index0.push_back(image.size());
-    if (i == 0 && !track_at_once) image.resize(image.size() + size_t{150} * size, 0);
+    if (i == 0 && !track_at_once) image.resize(image.size() + size_t{disc.nero_pregap} * size, 0);
     index1.push_back(image.size());
     bytes s = rip_track_sectors(t, disc.sector_size);
     image.insert(image.end(), s.begin(), s.end());

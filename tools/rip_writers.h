@@ -21,6 +21,7 @@ struct rip_track_spec {
 struct rip_disc {
   std::vector<rip_track_spec> tracks;  // in the disc's order
   uint32_t sector_size = 2352;         // of every track: 2048, 2352 or 2448
+  uint32_t nero_pregap = 150;          // sectors before the first track in a disc-at-once .nrg
 };
 
 // The first sector of a second session after a first that ends at lead_out:
@@ -46,6 +47,6 @@ bool mds_write(const rip_disc& disc, const std::string& dir, const std::string& 
 
 // Nero: the image's bytes. version 2 ("NER5", DAOX/ETN2) or 1 ("NERO",
 // DAOI/ETNF); disc-at-once (with cue chunks) or track-at-once chunks. Written
-// disc-at-once, the first track keeps its two-second pregap in the image, as
-// Nero writes it.
+// disc-at-once, the first track keeps its pregap in the image (two seconds, as
+// Nero writes it, unless nero_pregap says otherwise).
 bytes nrg_image(const rip_disc& disc, int version, bool track_at_once = false);
