@@ -90,6 +90,12 @@ int rip_open(img_file* f, const std::string& path, img_file** data, std::string*
     if (!read_all(f, 0, size, &b) || parse_descriptor(b, out, &name, path) != 0) return -1;
     *data_path = beside(path, name);
     *data = img_open(data_path->c_str());
+    // Images are renamed as pairs, while the name inside stays: the data file
+    // of the descriptor's own name is the next place to look.
+    if (*data == nullptr && mds_is_descriptor(b.data(), b.size())) {
+      *data_path = beside(path, stem(path) + ".mdf");
+      *data = img_open(data_path->c_str());
+    }
     return *data != nullptr ? 0 : -1;
   }
 

@@ -237,6 +237,13 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
          EXPECT_TRUE(mds_write(d, t, "cooked", "Other Name.MDF"));
          return t + "/cooked.mds";
        }},
+      {"Alcohol: a renamed pair, whose footer names the .mdf by its old name",
+       [&] {
+         EXPECT_TRUE(mds_write(single_m1, t, "before", "before.mdf"));
+         fs::rename(t + "/before.mds", t + "/after.mds");
+         fs::rename(t + "/before.mdf", t + "/after.mdf");
+         return t + "/after.mds";
+       }},
       {"an .mdf alone, raw sectors of 2448 bytes",
        [&] {
          rip_track_spec s = data_track(iso, 1, 0, 1);
