@@ -43,6 +43,22 @@ std::string footer_name(const uint8_t* b, size_t n, uint32_t footer_at) {
   return name;
 }
 
+// Where the track of block tb lies: false for a sector size not read here.
+bool place(const uint8_t* b, size_t n, const uint8_t* tb, disc_track* out) {
+  uint32_t size = le16(tb + 0x10);
+  if (size != k_cooked_size && size != k_raw_size && size != k_raw_sub_size) return false;
+  *out = disc_track{};
+  out->sector_size = size;
+  out->start = le64(tb + 0x28);
+  out->first = le32(tb + 0x24);
+  uint32_t extra_at = le32(tb + 0x0C);
+  if (extra_at != 0 && inside(extra_at, k_extra_size, n)) {
+    uint32_t length = le32(b + extra_at + 4);
+    if (length != 0) out->count = length;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool mds_is_descriptor(const uint8_t* b, size_t n) {
@@ -56,39 +72,35 @@ int mds_parse(const uint8_t* b, size_t n, rip_track* out, std::string* mdf_name)
   if (sessions == 0 || sessions > 99 ||
       !inside(sessions_at, uint64_t{sessions} * k_session_size, n))
     return -1;
-  const uint8_t* chosen = nullptr;
-  uint32_t chosen_session = 0;
+  // Each session's first data track, by track number.
+  const uint8_t* first[99] = {};
+  uint32_t number[99] = {};
+  int chosen = -1;
   for (uint32_t s = 0; s < sessions; ++s) {
     const uint8_t* sb = b + sessions_at + s * k_session_size;
-    uint32_t number = le16(sb + 8);
+    number[s] = le16(sb + 8);
     uint32_t blocks = sb[0x0A];
     uint32_t tracks_at = le32(sb + 0x14);
     if (!inside(tracks_at, uint64_t{blocks} * k_track_size, n)) return -1;
-    // The first data track of this session, by track number.
-    const uint8_t* first = nullptr;
     for (uint32_t k = 0; k < blocks; ++k) {
       const uint8_t* tb = b + tracks_at + k * k_track_size;
       uint8_t point = tb[4];
       if (point < 1 || point > 99 || !is_data_mode(tb[0])) continue;
-      if (first == nullptr || point < first[4]) first = tb;
+      if (first[s] == nullptr || point < first[s][4]) first[s] = tb;
     }
-    if (first != nullptr && (chosen == nullptr || number >= chosen_session)) {
-      chosen = first;
-      chosen_session = number;
-    }
+    if (first[s] != nullptr && (chosen < 0 || number[s] >= number[chosen]))
+      chosen = static_cast<int>(s);
   }
-  if (chosen == nullptr) return -1;
-  uint32_t size = le16(chosen + 0x10);
-  if (size != k_cooked_size && size != k_raw_size && size != k_raw_sub_size) return -1;
+  if (chosen < 0) return -1;
   *out = rip_track{};
-  out->track.sector_size = size;
-  out->track.start = le64(chosen + 0x28);
-  out->disc_lba = le32(chosen + 0x24);
-  uint32_t extra_at = le32(chosen + 0x0C);
-  if (extra_at != 0 && inside(extra_at, k_extra_size, n)) {
-    uint32_t length = le32(b + extra_at + 4);
-    if (length != 0) out->track.count = length;
+  if (!place(b, n, first[chosen], &out->track)) return -1;
+  out->disc_lba = out->track.first;
+  out->track.first = 0;
+  for (uint32_t s = 0; s < sessions; ++s) {
+    disc_track earlier;
+    if (first[s] != nullptr && number[s] < number[chosen] && place(b, n, first[s], &earlier))
+      out->earlier.push_back(earlier);
   }
-  *mdf_name = footer_name(b, n, le32(chosen + 0x34));
+  *mdf_name = footer_name(b, n, le32(first[chosen] + 0x34));
   return 0;
 }

@@ -27,9 +27,10 @@ inline constexpr size_t k_mds_header_size = 88;
 // True when the n bytes at b begin with the descriptor's signature.
 bool mds_is_descriptor(const uint8_t* b, size_t n);
 
-// The data track a host reads, and in *mdf_name the data file's name as the
-// footer gives it (its last path part; "" for the descriptor's own name with
-// ".mdf", also when there is no footer or its name is no plain ASCII).
-// Returns 0; -1 when the bytes are no descriptor, a block lies outside them, a
-// count or size is out of range, or no track is a readable data track.
+// The data track a host reads, with the earlier sessions' (rip_track.h), and
+// in *mdf_name the data file's name as the footer gives it (its last path
+// part; "" for the descriptor's own name with ".mdf", also when there is no
+// footer or its name is no plain ASCII). Returns 0; -1 when the bytes are no
+// descriptor, a block lies outside them, a count or size is out of range, or
+// no track is a readable data track.
 int mds_parse(const uint8_t* b, size_t n, rip_track* out, std::string* mdf_name);

@@ -86,6 +86,29 @@ struct layout {
   int64_t leadout[k_max_track + 1];  // by session
 };
 
+bool is_data(const layout& l, int t) {
+  return (l.mode[t] == 1 || l.mode[t] == 2) && l.index1[t] != k_no_value;
+}
+
+// Where track t lies: its sectors in the .img from the disc's start, up to a
+// later track or its session's lead-out. False when its start is out of range.
+bool place(const layout& l, int t, disc_track* out) {
+  int64_t start = l.index1[t];
+  if (start < 0 || start > UINT32_MAX) return false;
+  int64_t end = l.leadout[l.session[t]];
+  if (end != k_no_value && end <= start) end = k_no_value;
+  for (int u = t + 1; u <= k_max_track; ++u) {
+    int64_t next = l.index0[u] != k_no_value ? l.index0[u] : l.index1[u];
+    if (next != k_no_value && next > start && (end == k_no_value || next < end)) end = next;
+  }
+  *out = disc_track{};
+  out->sector_size = k_raw_size;
+  out->start = static_cast<uint64_t>(start) * k_raw_size;
+  out->first = static_cast<uint64_t>(start);
+  if (end != k_no_value) out->count = static_cast<uint64_t>(end - start);
+  return true;
+}
+
 void commit_entry(const toc_entry& e, layout* l) {
   if (e.plba == k_no_value || e.session < 1 || e.session > k_max_track) return;
   if (e.point >= 1 && e.point <= k_max_track) {
@@ -162,23 +185,17 @@ int ccd_parse(const char* text, size_t n, rip_track* out) {
   // The last session that holds a data track, and its first one.
   int chosen = 0;
   for (int t = 1; t <= k_max_track; ++t) {
-    if ((l.mode[t] != 1 && l.mode[t] != 2) || l.index1[t] == k_no_value) continue;
-    if (chosen == 0 || l.session[t] > l.session[chosen]) chosen = t;
+    if (is_data(l, t) && (chosen == 0 || l.session[t] > l.session[chosen])) chosen = t;
   }
   if (chosen == 0) return -1;
-  int64_t start = l.index1[chosen];
-  if (start < 0 || start > UINT32_MAX) return -1;
-  // The track ends where a later track or its session's lead-out begins.
-  int64_t end = l.leadout[l.session[chosen]];
-  for (int t = chosen + 1; t <= k_max_track; ++t) {
-    int64_t next = l.index0[t] != k_no_value ? l.index0[t] : l.index1[t];
-    if (next != k_no_value && next > start && (end == k_no_value || end <= start || next < end))
-      end = next;
-  }
   *out = rip_track{};
-  out->track.sector_size = k_raw_size;
-  out->track.start = static_cast<uint64_t>(start) * k_raw_size;
-  if (end != k_no_value && end > start) out->track.count = static_cast<uint64_t>(end - start);
-  out->disc_lba = static_cast<uint64_t>(start);
+  if (!place(l, chosen, &out->track)) return -1;
+  out->disc_lba = out->track.first;
+  out->track.first = 0;
+  for (int t = 1; t <= k_max_track; ++t) {
+    disc_track earlier;
+    if (is_data(l, t) && l.session[t] < l.session[chosen] && place(l, t, &earlier))
+      out->earlier.push_back(earlier);
+  }
   return 0;
 }

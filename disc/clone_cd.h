@@ -17,7 +17,7 @@
 // True when the n bytes at text begin as a CloneCD descriptor does.
 bool ccd_is_descriptor(const char* text, size_t n);
 
-// The data track a host reads. Returns 0 with it in *out; -1 when the text is
-// no descriptor, a number we use is malformed or out of range, or no track is
-// a data track.
+// The data track a host reads, with the earlier sessions' data tracks (see
+// rip_track.h). Returns 0 with it in *out; -1 when the text is no descriptor,
+// a number we use is malformed or out of range, or no track is a data track.
 int ccd_parse(const char* text, size_t n, rip_track* out);

@@ -39,14 +39,35 @@ struct disc_image {
   img_file* file = nullptr;
   std::string file_path;  // the data file: the image itself, or the one a sheet names
   disc_track track;
+  std::vector<disc_track> earlier;  // earlier sessions' data tracks, numbered from the disc's start
   std::vector<entry> entries;
   bool listing_cut = false;  // the root could not be read to its end
 };
 
 namespace {
 
+// The track that holds sector lba: the data track, or, where its file system
+// counts sectors from the disc's start, an earlier session's data track, whose
+// files a later session may keep.
+const disc_track& track_of(const disc_image* d, uint64_t lba) {
+  uint64_t off;
+  const uint64_t size = img_size(d->file);
+  if (d->track.first == 0 || sector_offset(d->track, lba, size, &off) == 0) return d->track;
+  for (const disc_track& t : d->earlier) {
+    if (sector_offset(t, lba, size, &off) == 0) return t;
+  }
+  return d->track;
+}
+
+// The user bytes a track holds in a file of file_size bytes.
+uint64_t user_room(const disc_track& t, uint64_t file_size) {
+  uint64_t sectors = file_size < t.start ? 0 : (file_size - t.start) / t.sector_size;
+  if (sectors > t.count) sectors = t.count;
+  return sectors * k_user_size;
+}
+
 bool read_sector(disc_image* d, uint64_t lba, uint8_t* out) {
-  return track_read(d->file, d->track, lba, out, k_user_size) == 0;
+  return track_read(d->file, track_of(d, lba), lba, out, k_user_size) == 0;
 }
 
 // The track layout a file's first bytes show: raw sectors start with the sync
@@ -243,6 +264,7 @@ int disc_open(const char* path, disc_image** out) {
     if (data != f) img_close(f);
     d->file = data;
     d->track = rip.track;
+    d->earlier = std::move(rip.earlier);
     first_candidate = rip.disc_lba;
   } else if (kind < 0) {
     img_close(f);
@@ -289,13 +311,13 @@ bool disc_entry_span(const disc_image* d, size_t i, const char** path, uint64_t*
 
 bool disc_entry_fits(const disc_image* d, size_t i) {
   const entry& e = d->entries[i];
-  const disc_track& t = d->track;
-  uint64_t file_size = img_size(d->file);
-  uint64_t sectors = file_size < t.start ? 0 : (file_size - t.start) / t.sector_size;
-  if (sectors > t.count) sectors = t.count;
-  // The user bytes the track holds: the sizes of the extents, in 32 bits each,
-  // cannot wrap a 64-bit sum below this.
-  uint64_t room = sectors * k_user_size;
+  // The user bytes the tracks hold: at most 99 tracks of a file's size each,
+  // a sum that cannot wrap.
+  const uint64_t file_size = img_size(d->file);
+  uint64_t room = user_room(d->track, file_size);
+  if (d->track.first != 0) {
+    for (const disc_track& t : d->earlier) room += user_room(t, file_size);
+  }
   if (e.size > room) return false;
   if (e.extents.size() < 2) return true;
   // Extents in sector order: each must end before the next begins.
@@ -315,7 +337,7 @@ int32_t disc_load(disc_image* d, size_t i, uint8_t* out, uint64_t size) {
   if (size != e.size || !disc_entry_fits(d, i)) return -601;
   uint64_t done = 0;
   for (const iso_extent& x : e.extents) {
-    if (track_read(d->file, d->track, x.lba, out + done, x.size) != 0) return -601;
+    if (track_read(d->file, track_of(d, x.lba), x.lba, out + done, x.size) != 0) return -601;
     done += x.size;
   }
   return 0;

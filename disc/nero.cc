@@ -1,6 +1,8 @@
 #include "disc/nero.h"
 
 #include <cstring>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -135,7 +137,8 @@ int nrg_parse(const uint8_t* chain, size_t n, uint64_t file_size, rip_track* out
   cue_points cue;
   for (int t = 0; t <= k_max_track; ++t) cue.have[t] = false;
   bool found = false;
-  rip_track track;
+  rip_track track, last;
+  std::vector<disc_track> earlier;
   for (size_t at = 0; n - at >= 8;) {
     const uint8_t* id = chain + at;
     uint32_t size = be32(chain + at + 4);
@@ -151,12 +154,22 @@ int nrg_parse(const uint8_t* chain, size_t n, uint64_t file_size, rip_track* out
       r = tao_track(body, size, id[3] == '2', file_size, &track);
     }
     if (r < 0) return -1;
-    // Sessions follow each other in the chain: a later one's track wins.
+    // Sessions follow each other in the chain: a later one's track wins, and
+    // the one before it becomes an earlier session's.
     if (r == 1) {
-      *out = track;
+      if (found) {
+        if (earlier.size() == k_max_track) return -1;
+        disc_track before = last.track;
+        before.first = last.disc_lba;
+        earlier.push_back(before);
+      }
+      last = track;
       found = true;
     }
     at += 8 + size;
   }
-  return found ? 0 : -1;
+  if (!found) return -1;
+  *out = last;
+  out->earlier = std::move(earlier);
+  return 0;
 }

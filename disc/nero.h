@@ -36,8 +36,8 @@ inline constexpr size_t k_nrg_footer_size = 12;
 bool nrg_footer(const uint8_t* tail, size_t n, uint64_t file_size, uint64_t* chain_at,
                 uint64_t* chain_end, bool* v2);
 
-// The data track a host reads, from the chain's n bytes, in an image whose
-// sectors end at byte data_end. Returns 0 with it in *out; -1 when a chunk
-// runs past the bytes, a track lies outside the sectors, or no track is a
-// readable data track.
+// The data track a host reads, with the earlier sessions' (rip_track.h), from
+// the chain's n bytes, in an image whose sectors end at byte data_end. Returns
+// 0 with it in *out; -1 when a chunk runs past the bytes, a track lies outside
+// the sectors, or no track is a readable data track.
 int nrg_parse(const uint8_t* chain, size_t n, uint64_t data_end, rip_track* out);

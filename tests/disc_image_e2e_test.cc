@@ -127,6 +127,21 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
       disc({data_track(old_volume, 2, 0, 1),
             data_track(iso_image(files, true, after_old).image, 2, after_old, 2)},
            2048);
+  // A second session that keeps a file of the first: its record names the
+  // first session's sectors (its own copy is blanked, so that reading it
+  // there would show).
+  auto keeping = [&](uint32_t sector_size) {
+    iso_layout first = iso_image(files, false);
+    uint32_t lba = rip_next_session(static_cast<uint32_t>(first.image.size() / 2048));
+    iso_layout second = iso_image(files, false, lba);
+    const size_t big = 1;  // INTER02.SND, of many sectors
+    size_t own = size_t{second.data_lba[big] - lba} * 2048;
+    std::fill(second.image.begin() + static_cast<long>(own),
+              second.image.begin() + static_cast<long>(own + files[big].data.size()), 0);
+    iso_put_both32(second.image, second.record_at[big] + 2, first.data_lba[big]);
+    return disc({data_track(first.image, 1, 0, 1), data_track(second.image, 1, lba, 2)},
+                sector_size);
+  };
 
   struct row {
     const char* what;
@@ -244,6 +259,13 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
          fs::rename(t + "/before.mdf", t + "/after.mdf");
          return t + "/after.mds";
        }},
+      {"Alcohol: a second session that keeps a file of the first",
+       [&] {
+         EXPECT_TRUE(mds_write(keeping(2448), t, "keeping"));
+         return t + "/keeping.mds";
+       }},
+      {"Nero 2: a second session that keeps a file of the first",
+       [&] { return file("keeping.nrg", nrg_image(keeping(2048), 2)); }},
       {"an .mdf alone, raw sectors of 2448 bytes",
        [&] {
          rip_track_spec s = data_track(iso, 1, 0, 1);
