@@ -54,7 +54,7 @@ void setup() {
     std::abort();
   // Two sessions: an audio track, then the volume counted from the disc's start.
   rip_disc disc;
-  rip_track_spec audio, data;
+  rip_disc_track audio, data;
   audio.audio_sectors = 20;
   data.lba = rip_next_session(20);
   data.cooked = iso_image({f}, true, data.lba).image;

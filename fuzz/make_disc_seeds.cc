@@ -40,10 +40,10 @@ int main(int argc, char** argv) {
   // footer must stay in them.
   rip_disc one, two;
   one.nero_pregap = two.nero_pregap = 0;
-  rip_track_spec t;
+  rip_disc_track t;
   t.cooked = joliet;
   one.tracks = {t};
-  rip_track_spec audio, second;
+  rip_disc_track audio, second;
   audio.audio_sectors = 20;
   second.lba = rip_next_session(20);
   second.cooked = iso_image({a, b}, true, second.lba).image;

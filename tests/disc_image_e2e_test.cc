@@ -99,17 +99,17 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
   const bytes old_volume = iso_image({stale}, false).image;
   const uint32_t old_end = static_cast<uint32_t>(old_volume.size() / 2048);
   auto data_track = [](const bytes& cooked, int mode, uint32_t lba, int session) {
-    rip_track_spec s;
+    rip_disc_track s;
     s.cooked = cooked;
     s.mode = mode;
     s.lba = lba;
     s.session = session;
     return s;
   };
-  rip_track_spec audio;
+  rip_disc_track audio;
   audio.audio_sectors = 300;
   const uint32_t after_audio = rip_next_session(300), after_old = rip_next_session(old_end);
-  auto disc = [](std::vector<rip_track_spec> tracks, uint32_t sector_size) {
+  auto disc = [](std::vector<rip_disc_track> tracks, uint32_t sector_size) {
     rip_disc d;
     d.tracks = std::move(tracks);
     d.sector_size = sector_size;
@@ -268,7 +268,7 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
        [&] { return file("keeping.nrg", nrg_image(keeping(2048), 2)); }},
       {"an .mdf alone, raw sectors of 2448 bytes",
        [&] {
-         rip_track_spec s = data_track(iso, 1, 0, 1);
+         rip_disc_track s = data_track(iso, 1, 0, 1);
          return file("alone.mdf", rip_track_sectors(s, 2448));
        }},
       {"Nero 2: disc-at-once, Mode 1 in 2048-byte sectors",
@@ -351,7 +351,7 @@ TEST(DiscImages, DamagedAndOddImages) {
   const std::string nothing = k_missing;
   auto rip_of = [](const bytes& cooked, uint32_t sector_size) {
     rip_disc r;
-    rip_track_spec s;
+    rip_disc_track s;
     s.cooked = cooked;
     r.tracks = {s};
     r.sector_size = sector_size;

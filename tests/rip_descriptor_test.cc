@@ -70,7 +70,7 @@ TEST(RipDescriptors, CloneCdForms) {
 // outside its bytes (the sanitizer build sees one).
 TEST(RipDescriptors, OffsetsPastTheBytesAreRefused) {
   rip_disc d;
-  rip_track_spec audio, data;
+  rip_disc_track audio, data;
   audio.audio_sectors = 10;
   data.cooked = bytes(40 * 2048, 0);
   data.lba = rip_next_session(10);

@@ -36,7 +36,7 @@ TEST(RipWriters, IndependentReadersGiveTheSourceIsoBack) {
   ASSERT_FALSE(iso.empty());
   auto disc = [&](uint32_t sector_size, int mode) {
     rip_disc d;
-    rip_track_spec s;
+    rip_disc_track s;
     s.cooked = iso;
     s.mode = mode;
     d.tracks = {s};
@@ -135,7 +135,7 @@ TEST(RipWriters, AnIndependentReaderListsOurNeroTrack) {
   ASSERT_TRUE(write_bytes(src.file("INTER01.SND"), snd_file({{1, 2, 3}})));
   ASSERT_TRUE(make_iso(src.path, t.file("source.iso"), false));
   rip_disc d;
-  rip_track_spec s;
+  rip_disc_track s;
   s.cooked = read_bytes(t.file("source.iso"));
   d.tracks = {s};
   d.sector_size = 2048;

@@ -130,7 +130,7 @@ TEST(ThirdPartyImages, GiveWhatALetteredHostShows) {
   ASSERT_TRUE(genisoimage("-J -M '" + t.file("s1.iso") + "' -C 0," + std::to_string(second),
                           t.file("s2b.iso"), all.path));
   rip_disc disc;
-  rip_track_spec a, b;
+  rip_disc_track a, b;
   a.cooked = s1;
   b.cooked = read_bytes(t.file("s2b.iso"));
   b.lba = second;

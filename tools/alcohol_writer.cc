@@ -43,7 +43,7 @@ bool mds_write(const rip_disc& disc, const std::string& dir, const std::string& 
     size_t sb = sessions_at + 24 * (s - 1);
     uint32_t first = 0, last = 0, start = 0, end = 0;
     for (size_t i = 0; i < n_tracks; ++i) {
-      const rip_track_spec& t = disc.tracks[i];
+      const rip_disc_track& t = disc.tracks[i];
       if (t.session != static_cast<int>(s)) continue;
       uint32_t len = t.cooked.empty() ? t.audio_sectors
                                       : static_cast<uint32_t>((t.cooked.size() + 2047) / 2048);
@@ -68,7 +68,7 @@ bool mds_write(const rip_disc& disc, const std::string& dir, const std::string& 
       block += 80;
     }
     for (uint32_t k = first; k <= last; ++k) {
-      const rip_track_spec& t = disc.tracks[k - 1];
+      const rip_disc_track& t = disc.tracks[k - 1];
       bytes sectors = rip_track_sectors(t, disc.sector_size);
       bool audio = t.cooked.empty();
       m[block] = audio ? 0xA9 : t.mode == 1 ? 0xAA : 0xAC;

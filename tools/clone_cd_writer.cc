@@ -5,7 +5,7 @@
 
 namespace {
 
-uint32_t length_of(const rip_track_spec& t) {
+uint32_t length_of(const rip_disc_track& t) {
   return t.cooked.empty() ? t.audio_sectors
                           : static_cast<uint32_t>((t.cooked.size() + 2047) / 2048);
 }
@@ -34,7 +34,7 @@ bool ccd_write(const rip_disc& disc, const std::string& dir, const std::string& 
     int first = 0, last = 0, control = 0;
     uint32_t lead_out = 0;
     for (size_t i = 0; i < disc.tracks.size(); ++i) {
-      const rip_track_spec& t = disc.tracks[i];
+      const rip_disc_track& t = disc.tracks[i];
       if (t.session != s) continue;
       if (first == 0) {
         first = static_cast<int>(i) + 1;
@@ -48,7 +48,7 @@ bool ccd_write(const rip_disc& disc, const std::string& dir, const std::string& 
     toc += entry(entries++, s, 0xA1, control, (last * 60) * 75 - 150);
     toc += entry(entries++, s, 0xA2, control, lead_out);
     for (size_t i = 0; i < disc.tracks.size(); ++i) {
-      const rip_track_spec& t = disc.tracks[i];
+      const rip_disc_track& t = disc.tracks[i];
       if (t.session == s)
         toc += entry(entries++, s, static_cast<int>(i) + 1, t.cooked.empty() ? 0x00 : 0x04, t.lba);
     }
@@ -61,7 +61,7 @@ bool ccd_write(const rip_disc& disc, const std::string& dir, const std::string& 
   text += toc;
   bytes img;
   for (size_t i = 0; i < disc.tracks.size(); ++i) {
-    const rip_track_spec& t = disc.tracks[i];
+    const rip_disc_track& t = disc.tracks[i];
     char b[120];
     std::snprintf(b, sizeof b, "[TRACK %zu]\nMODE=%d\nINDEX 1=%u\n", i + 1,
                   t.cooked.empty() ? 0 : t.mode, t.lba);

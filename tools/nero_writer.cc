@@ -16,7 +16,7 @@ void chunk(bytes& chain, const char* id, const bytes& body) {
   chain.insert(chain.end(), body.begin(), body.end());
 }
 
-uint32_t mode_code(const rip_track_spec& t, uint32_t sector_size) {
+uint32_t mode_code(const rip_disc_track& t, uint32_t sector_size) {
   if (t.cooked.empty()) return sector_size == 2448 ? 0x10 : 0x07;
   switch (sector_size) {
     case 2048:
@@ -53,7 +53,7 @@ bytes nrg_image(const rip_disc& disc, int version, bool track_at_once) {
   bytes image, chain;
   std::vector<uint64_t> index0, index1, end;
   for (size_t i = 0; i < disc.tracks.size(); ++i) {
-    const rip_track_spec& t = disc.tracks[i];
+    const rip_disc_track& t = disc.tracks[i];
     uint32_t size = t.cooked.empty() ? rip_audio_size(disc.sector_size) : disc.sector_size;
     index0.push_back(image.size());
     if (i == 0 && !track_at_once) image.resize(image.size() + size_t{disc.nero_pregap} * size, 0);
@@ -73,7 +73,7 @@ bytes nrg_image(const rip_disc& disc, int version, bool track_at_once) {
     if (track_at_once) {
       bytes etn;
       for (size_t i = first; i <= last; ++i) {
-        const rip_track_spec& t = disc.tracks[i];
+        const rip_disc_track& t = disc.tracks[i];
         be(etn, index1[i], width);
         be(etn, end[i] - index1[i], width);
         be(etn, mode_code(t, disc.sector_size), 4);
@@ -84,15 +84,15 @@ bytes nrg_image(const rip_disc& disc, int version, bool track_at_once) {
       chunk(chain, v2 ? "ETN2" : "ETNF", etn);
     } else {
       bytes cue;
-      const rip_track_spec& f = disc.tracks[first];
-      const rip_track_spec& l = disc.tracks[last];
+      const rip_disc_track& f = disc.tracks[first];
+      const rip_disc_track& l = disc.tracks[last];
       uint32_t lead_out =
           l.lba + static_cast<uint32_t>(
                       (end[last] - index1[last]) /
                       (l.cooked.empty() ? rip_audio_size(disc.sector_size) : disc.sector_size));
       cue_entry(cue, !v2, f.cooked.empty() ? 0x01 : 0x41, 0, 0, int64_t{f.lba} - 150);
       for (size_t i = first; i <= last; ++i) {
-        const rip_track_spec& t = disc.tracks[i];
+        const rip_disc_track& t = disc.tracks[i];
         uint8_t control = t.cooked.empty() ? 0x01 : 0x41;
         cue_entry(cue, !v2, control, bcd(static_cast<uint32_t>(i + 1)), 0,
                   int64_t{t.lba} - (i == first ? 150 : 0));
@@ -105,7 +105,7 @@ bytes nrg_image(const rip_disc& disc, int version, bool track_at_once) {
       dao[20] = static_cast<uint8_t>(first + 1);
       dao[21] = static_cast<uint8_t>(last + 1);
       for (size_t i = first; i <= last; ++i) {
-        const rip_track_spec& t = disc.tracks[i];
+        const rip_disc_track& t = disc.tracks[i];
         dao.insert(dao.end(), 12, 0);  // ISRC
         be(dao, t.cooked.empty() ? rip_audio_size(disc.sector_size) : disc.sector_size, 2);
         dao.push_back(static_cast<uint8_t>(mode_code(t, disc.sector_size)));

@@ -1,7 +1,7 @@
 #include "tools/raw_sectors.h"
 #include "tools/rip_writers.h"
 
-bytes rip_track_sectors(const rip_track_spec& t, uint32_t sector_size) {
+bytes rip_track_sectors(const rip_disc_track& t, uint32_t sector_size) {
   if (t.cooked.empty()) return bytes(size_t{t.audio_sectors} * rip_audio_size(sector_size), 0);
   if (sector_size == 2048) {
     bytes b = t.cooked;

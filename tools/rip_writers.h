@@ -10,7 +10,7 @@
 
 #include "tools/snd_writer.h"
 
-struct rip_track_spec {
+struct rip_disc_track {
   bytes cooked;                // a data track's 2048-byte sectors; empty for audio
   uint32_t audio_sectors = 0;  // an audio track's length
   int mode = 1;                // 1 (Mode 1) or 2 (Mode 2 Form 1)
@@ -19,7 +19,7 @@ struct rip_track_spec {
 };
 
 struct rip_disc {
-  std::vector<rip_track_spec> tracks;  // in the disc's order
+  std::vector<rip_disc_track> tracks;  // in the disc's order
   uint32_t sector_size = 2352;         // of every track: 2048, 2352 or 2448
   uint32_t nero_pregap = 150;          // sectors before the first track in a disc-at-once .nrg
 };
@@ -34,7 +34,7 @@ inline uint32_t rip_audio_size(uint32_t sector_size) { return sector_size == 244
 
 // A track's sectors as the image stores them: raw sectors (with 96 zero bytes
 // of subchannel each for 2448) or the cooked bytes, padded to whole sectors.
-bytes rip_track_sectors(const rip_track_spec& t, uint32_t sector_size);
+bytes rip_track_sectors(const rip_disc_track& t, uint32_t sector_size);
 
 // CloneCD: dir/stem.ccd and dir/stem.img (raw sectors only: every sector from
 // the disc's start, gaps as zeros).
