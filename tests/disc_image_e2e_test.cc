@@ -275,6 +275,8 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
        [&] { return file("cooked.nrg", nrg_image(cooked_m1, 2)); }},
       {"Nero 2: disc-at-once, audio, then Mode 2 in a second session",
        [&] { return file("enhanced.nrg", nrg_image(enhanced_m2, 2)); }},
+      {"Nero 1: disc-at-once, audio, then Mode 2 in a second session",
+       [&] { return file("enhanced1.nrg", nrg_image(enhanced_m2, 1)); }},
       {"Nero 1: disc-at-once, Mode 1 in 2352-byte sectors",
        [&] { return file("v1.nrg", nrg_image(single_m1, 1)); }},
       {"Nero 2: track-at-once, Mode 2 Form 1 in 2048-byte sectors, after an older session",
