@@ -1,5 +1,6 @@
 #include "disc/disc_image.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -8,6 +9,7 @@
 
 #include "disc/cue_files.h"
 #include "disc/iso9660.h"
+#include "disc/rip_open.h"
 #include "disc/sector.h"
 #include "disc/track_read.h"
 #include "platform/image_file.h"
@@ -36,14 +38,35 @@ struct disc_image {
   std::string file_path;  // the data file: the image itself, or the one a sheet names
                           // ("" when only the open handle reaches it)
   disc_track track;
+  std::vector<disc_track> earlier;  // earlier sessions' data tracks, numbered from the disc's start
   std::vector<entry> entries;
   bool listing_cut = false;  // the root could not be read to its end
 };
 
 namespace {
 
+// The track that holds sector lba: the data track, or, where its file system
+// counts sectors from the disc's start, an earlier session's data track, whose
+// files a later session may keep.
+const disc_track& track_of(const disc_image* d, uint64_t lba) {
+  uint64_t off;
+  const uint64_t size = img_size(d->file);
+  if (d->track.first == 0 || sector_offset(d->track, lba, size, &off) == 0) return d->track;
+  for (const disc_track& t : d->earlier) {
+    if (sector_offset(t, lba, size, &off) == 0) return t;
+  }
+  return d->track;
+}
+
+// The user bytes a track holds in a file of file_size bytes.
+uint64_t user_room(const disc_track& t, uint64_t file_size) {
+  uint64_t sectors = file_size < t.start ? 0 : (file_size - t.start) / t.sector_size;
+  if (sectors > t.count) sectors = t.count;
+  return sectors * k_user_size;
+}
+
 bool read_sector(disc_image* d, uint64_t lba, uint8_t* out) {
-  return track_read(d->file, d->track, lba, out, k_user_size) == 0;
+  return track_read(d->file, track_of(d, lba), lba, out, k_user_size) == 0;
 }
 
 // The track layout a file's first bytes show: raw sectors start with the sync
@@ -53,7 +76,12 @@ bool layout_by_content(img_file* f, disc_track* t) {
   if (img_read(f, 0, head, sizeof head) != 0) return false;
   *t = disc_track{};
   if (sector_has_sync(head)) {
-    t->sector_size = k_raw_size;
+    // Raw sectors with subchannel data (as an .mdf may hold them): the next
+    // sync pattern 2448 bytes on, not 2352.
+    uint8_t next[12];
+    bool sub = img_read(f, k_raw_sub_size, next, sizeof next) == 0 && sector_has_sync(next) &&
+               !(img_read(f, k_raw_size, next, sizeof next) == 0 && sector_has_sync(next));
+    t->sector_size = sub ? k_raw_sub_size : k_raw_size;
     return true;
   }
   uint8_t id[7];
@@ -88,7 +116,9 @@ void list(disc_image* d, const uint8_t* dir, size_t len, bool joliet) {
   bool chaining = false;
   char name[k_name_cap];
   while (iso_next_record(dir, len, &pos, &r) == 0) {
-    if (iso_is_dot(r)) continue;
+    // "." and "..", and associated files (a resource fork beside its file of
+    // the same name), which lettered hosts do not show.
+    if (iso_is_dot(r) || (r.flags & k_iso_associated_flag) != 0) continue;
     if (chaining && !same_name(r, chain_first)) {
       d->entries.push_back(std::move(pending));
       pending = entry{};
@@ -153,7 +183,7 @@ bool read_volume(disc_image* d, uint64_t first_candidate) {
     if (!read_sector(d, k_iso_first_vd + k, vd)) break;
     int type = iso_vd_type(vd);
     if (type < 0 || type == 255) break;
-    if (type == 1 && !have_pvd) {
+    if (type == 1 && !have_pvd && iso_vd_is_version1(vd)) {
       std::memcpy(pvd, vd, sizeof vd);
       have_pvd = true;
     } else if (type == 2 && !have_joliet && iso_vd_is_joliet(vd)) {
@@ -189,7 +219,19 @@ int disc_open(const char* path, disc_image** out) {
     return -1;
   }
   uint64_t first_candidate = 0;
-  if (layout_by_content(f, &d->track)) {
+  img_file* data = nullptr;
+  rip_track rip;
+  int kind = rip_open(f, path, &data, &d->file_path, &rip);
+  if (kind == 0) {
+    if (data != f) img_close(f);
+    d->file = data;
+    d->track = rip.track;
+    d->earlier = std::move(rip.earlier);
+    first_candidate = rip.disc_lba;
+  } else if (kind < 0) {
+    img_close(f);
+    return -1;
+  } else if (layout_by_content(f, &d->track)) {
     d->file = f;
     d->file_path = path;
   } else {
@@ -230,12 +272,35 @@ bool disc_entry_span(const disc_image* d, size_t i, const char** path, uint64_t*
   return true;
 }
 
+bool disc_entry_fits(const disc_image* d, size_t i) {
+  const entry& e = d->entries[i];
+  // The user bytes the tracks hold: at most 99 tracks of a file's size each,
+  // a sum that cannot wrap.
+  const uint64_t file_size = img_size(d->file);
+  uint64_t room = user_room(d->track, file_size);
+  if (d->track.first != 0) {
+    for (const disc_track& t : d->earlier) room += user_room(t, file_size);
+  }
+  if (e.size > room) return false;
+  if (e.extents.size() < 2) return true;
+  // Extents in sector order: each must end before the next begins.
+  std::vector<iso_extent> x(e.extents);
+  std::sort(x.begin(), x.end(),
+            [](const iso_extent& a, const iso_extent& b) { return a.lba < b.lba; });
+  for (size_t k = 1; k < x.size(); ++k) {
+    uint64_t end =
+        uint64_t{x[k - 1].lba} + (uint64_t{x[k - 1].size} + k_user_size - 1) / k_user_size;
+    if (end > x[k].lba) return false;
+  }
+  return true;
+}
+
 int32_t disc_load(disc_image* d, size_t i, uint8_t* out, uint64_t size) {
   const entry& e = d->entries[i];
-  if (size != e.size) return -601;
+  if (size != e.size || !disc_entry_fits(d, i)) return -601;
   uint64_t done = 0;
   for (const iso_extent& x : e.extents) {
-    if (track_read(d->file, d->track, x.lba, out + done, x.size) != 0) return -601;
+    if (track_read(d->file, track_of(d, x.lba), x.lba, out + done, x.size) != 0) return -601;
     done += x.size;
   }
   return 0;

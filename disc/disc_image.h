@@ -1,6 +1,7 @@
 // A disc image as a drive: an ISO 9660 image (2048-byte sectors), a raw
-// image (2352-byte sectors, Mode 1 or Mode 2 Form 1) or a cue sheet naming
-// either, told apart by content. Its root directory is listed as a lettered
+// image (2352-byte sectors, or 2448 with subchannel data; Mode 1 or Mode 2
+// Form 1), a cue sheet naming either, or a rip tool's image (CloneCD, Alcohol,
+// Nero; see rip_open.h), told apart by content. Its root directory is listed as a lettered
 // host shows it: Joliet names when there are, else the primary names; "." and
 // ".." left out; directories (size 0) and hidden entries kept; in the
 // directory's own order; a name holding a path separator of the host ('/',
@@ -37,7 +38,13 @@ bool disc_listing_cut(const disc_image* image);
 // range may still run past the file's end.
 bool disc_entry_span(const disc_image* image, size_t i, const char** path, uint64_t* offset);
 
+// True unless entry i cannot be whole: its extents overlap each other, or
+// their sizes add up to more user bytes than the data track holds. Cheap, and
+// asked before room for the entry's bytes is taken.
+bool disc_entry_fits(const disc_image* image, size_t i);
+
 // Reads the bytes of entry i, exactly those of its extent(s) in order, into
-// out, which holds size bytes (the entry's size). Returns 0; -601 when an
-// extent runs past the end of the image or a sector holds no 2048 user bytes.
+// out, which holds size bytes (the entry's size). Returns 0; -601 when the
+// entry does not fit (above), an extent runs past the end of the image or a
+// sector holds no 2048 user bytes.
 int32_t disc_load(disc_image* image, size_t i, uint8_t* out, uint64_t size);

@@ -17,9 +17,11 @@ constexpr size_t k_record_fixed = 33;  // the bytes before the name
 }  // namespace
 
 int iso_vd_type(const uint8_t* vd) {
-  if (std::memcmp(vd + 1, "CD001", 5) != 0 || vd[6] != 1) return -1;
+  if (std::memcmp(vd + 1, "CD001", 5) != 0) return -1;
   return vd[0];
 }
+
+bool iso_vd_is_version1(const uint8_t* vd) { return vd[6] == 1; }
 
 int iso_vd_root(const uint8_t* vd, iso_extent* root) {
   if (le16_at(vd + 128) != k_iso_sector) return -1;
@@ -31,7 +33,7 @@ int iso_vd_root(const uint8_t* vd, iso_extent* root) {
 }
 
 bool iso_vd_is_joliet(const uint8_t* vd) {
-  if (vd[0] != 2) return false;
+  if (vd[0] != 2 || vd[6] != 1) return false;
   const uint8_t* esc = vd + 88;
   return esc[0] == '%' && esc[1] == '/' && (esc[2] == '@' || esc[2] == 'C' || esc[2] == 'E');
 }

@@ -2,13 +2,14 @@
 // records of a directory. Numbers are both-endian on the disc; the
 // little-endian half is read.
 //
-// Volume descriptor (2048 bytes): 0 type (1 primary, 2 supplementary, 255
-// end), 1 "CD001", 6 version 1, 88 escape sequences (Joliet: "%/@", "%/C" or
+// Volume descriptor (2048 bytes): 0 type (0 boot, 1 primary, 2 supplementary
+// or enhanced, 3 partition, 255 end), 1 "CD001", 6 version (1; an enhanced
+// descriptor, as ISO 9660:1999 adds, has 2), 88 escape sequences (Joliet: "%/@", "%/C" or
 // "%/E"), 128 logical block size (2048 read here), 156 the 34-byte record of
 // the root directory.
 // Directory record: 0 length, 2 extent (first sector), 10 data length, 25
-// flags (bit 1 directory, bit 7 more extents follow), 32 name length, 33 name.
-// Records do not cross a sector; a length of 0 pads to the sector's end.
+// flags (bit 1 directory, bit 2 associated file, bit 7 more extents follow), 32 name length, 33
+// name. Records do not cross a sector; a length of 0 pads to the sector's end.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,7 @@
 inline constexpr uint32_t k_iso_sector = 2048;
 inline constexpr uint32_t k_iso_first_vd = 16;
 inline constexpr uint8_t k_iso_dir_flag = 0x02;
+inline constexpr uint8_t k_iso_associated_flag = 0x04;
 inline constexpr uint8_t k_iso_more_flag = 0x80;
 
 struct iso_extent {
@@ -25,13 +27,18 @@ struct iso_extent {
 };
 
 // The type of the volume descriptor in vd (2048 bytes), or -1 when it is none.
+// Any version counts: a set may hold descriptors this reader does not use.
 int iso_vd_type(const uint8_t* vd);
+
+// True for a descriptor of version 1, the only one whose root is read.
+bool iso_vd_is_version1(const uint8_t* vd);
 
 // The root directory of a primary or supplementary descriptor: 0 with it, or
 // -1 when the block size is not 2048 or the root's record is malformed.
 int iso_vd_root(const uint8_t* vd, iso_extent* root);
 
-// True for a supplementary descriptor that declares UCS-2 (Joliet) names.
+// True for a supplementary descriptor of version 1 that declares UCS-2
+// (Joliet) names.
 bool iso_vd_is_joliet(const uint8_t* vd);
 
 struct iso_record {

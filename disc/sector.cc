@@ -14,6 +14,7 @@ bool sector_has_sync(const uint8_t* s) { return std::memcmp(s, k_sync, sizeof k_
 int sector_offset(const disc_track& t, uint64_t lba, uint64_t file_size, uint64_t* off) {
   if (lba < t.first) return -1;
   uint64_t index = lba - t.first;
+  if (index >= t.count) return -1;
   // Sector numbers are 32-bit on the disc, so index * 2352 cannot wrap; the
   // test still keeps it from doing so for any caller.
   if (index > (UINT64_MAX - t.start) / t.sector_size) return -1;
@@ -25,7 +26,8 @@ int sector_offset(const disc_track& t, uint64_t lba, uint64_t file_size, uint64_
 
 int sector_user_offset(const uint8_t* s, uint32_t sector_size) {
   if (sector_size == k_cooked_size) return 0;
-  if (sector_size != k_raw_size || !sector_has_sync(s)) return -1;
+  if ((sector_size != k_raw_size && sector_size != k_raw_sub_size) || !sector_has_sync(s))
+    return -1;
   switch (s[15]) {
     case 1:
       return 16;

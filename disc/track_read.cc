@@ -30,15 +30,16 @@ int read_raw(img_file* f, const disc_track& t, uint64_t lba, uint8_t* out, uint6
     return -1;
   }
   uint64_t block = sectors < k_block_sectors ? sectors : k_block_sectors;
-  std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[block * k_raw_size]);
+  const uint64_t size = t.sector_size;
+  std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[block * size]);
   if (!buf) return -1;
   uint64_t done = 0;
   for (uint64_t s = 0; s < sectors; s += block) {
     uint64_t count = sectors - s < block ? sectors - s : block;
-    if (img_read(f, first_off + s * k_raw_size, buf.get(), count * k_raw_size) != 0) return -1;
+    if (img_read(f, first_off + s * size, buf.get(), count * size) != 0) return -1;
     for (uint64_t k = 0; k < count; ++k) {
-      const uint8_t* sec = buf.get() + k * k_raw_size;
-      int user = sector_user_offset(sec, k_raw_size);
+      const uint8_t* sec = buf.get() + k * size;
+      int user = sector_user_offset(sec, t.sector_size);
       if (user < 0) return -1;
       uint64_t take = n - done < k_user_size ? n - done : k_user_size;
       std::memcpy(out + done, sec + user, static_cast<size_t>(take));
@@ -52,6 +53,7 @@ int read_raw(img_file* f, const disc_track& t, uint64_t lba, uint8_t* out, uint6
 
 int track_read(img_file* f, const disc_track& t, uint64_t lba, uint8_t* out, uint64_t n) {
   if (t.sector_size == k_cooked_size) return read_cooked(f, t, lba, out, n);
-  if (t.sector_size == k_raw_size) return read_raw(f, t, lba, out, n);
+  if (t.sector_size == k_raw_size || t.sector_size == k_raw_sub_size)
+    return read_raw(f, t, lba, out, n);
   return -1;
 }

@@ -88,6 +88,10 @@ bool drv_entry_span(const drv_search* s, const char** path, uint64_t* offset) {
   return s->image != nullptr && disc_entry_span(s->image, s->at, path, offset);
 }
 
+bool drv_entry_fits(const drv_search* s) {
+  return s->image == nullptr || disc_entry_fits(s->image, s->at);
+}
+
 int32_t drv_load_entry(drv_search* s, uint8_t* out, uint64_t size) {
   if (s->image == nullptr) return -601;
   return disc_load(s->image, s->at, out, size);

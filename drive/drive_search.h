@@ -50,6 +50,11 @@ bool drv_is_image(const drv_search* search);
 // file and *offset is where the range begins, so it can be mapped.
 bool drv_entry_span(const drv_search* search, const char** path, uint64_t* offset);
 
+// False when the entry the search delivered last from an image cannot be
+// whole (extents that overlap, or more bytes than the image holds): it fails
+// as a read before any room is taken for it.
+bool drv_entry_fits(const drv_search* search);
+
 // Reads the bytes of the entry the search delivered last from the image into
 // out (size bytes, as listed). Returns 0, or -601 when they cannot be read.
 int32_t drv_load_entry(drv_search* search, uint8_t* out, uint64_t size);

@@ -1,8 +1,8 @@
 #include "fileio/file_load.h"
 
-#include "messages/errormes.h"
 #include "drive/drive_search.h"
 #include "fileio/fread_chk.h"
+#include "messages/errormes.h"
 #include "platform/image_memory.h"
 
 namespace {
@@ -61,6 +61,7 @@ int32_t load_image_entry(drv_search* search, uint64_t size, loaded_file* out) {
 }  // namespace
 
 int32_t file_load(drv_search* search, const char* path, uint64_t size, loaded_file* out) {
+  if (search != nullptr && drv_is_image(search) && !drv_entry_fits(search)) return -601;
   if (size > 2147483647u) return -501;
   if (size == 0) return -503;
   if (search != nullptr && drv_is_image(search)) return load_image_entry(search, size, out);

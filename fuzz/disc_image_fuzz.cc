@@ -1,10 +1,12 @@
-// libFuzzer target: arbitrary bytes as a disc image (ISO 9660 or raw
-// sectors, told apart by content) or, after a leading 'c', as a cue sheet
+// libFuzzer target: arbitrary bytes as a disc image (ISO 9660, raw sectors or
+// a Nero image, told apart by content); after a leading 'c', as a cue sheet
 // beside a good raw image and a good cooked one, which the sheet may name (or
-// name itself). Every entry listed is loaded. Beyond the sanitizers' checks it
-// verifies the reader's contracts: names fit and are not empty, a load gives 0
-// or -601, and an entry that tells a byte range of its data file (the range a
-// mapped load maps) holds exactly the bytes the load gives.
+// name itself); after a leading 'd', as a CloneCD descriptor beside a good
+// .img of two sessions; after a leading 'm', as an Alcohol descriptor beside a
+// good .mdf of 2448-byte sectors (its footer may name another file). Every entry listed is loaded.
+// Beyond the sanitizers' checks it verifies the reader's contracts: names fit and are not empty, a
+// load gives 0 or -601, and an entry that tells a byte range of its data file (the range a mapped
+// load maps) holds exactly the bytes the load gives.
 #include <unistd.h>
 
 #include <cstdint>
@@ -18,15 +20,17 @@
 #include "platform/image_file.h"
 #include "tools/iso_writer.h"
 #include "tools/raw_sectors.h"
+#include "tools/rip_writers.h"
 
 namespace {
 
 char g_dir[] = "/tmp/vv-disc-fuzz-XXXXXX";
-std::string g_input, g_sheet;
+std::string g_input, g_sheet, g_ccd, g_mds;
 
 void remove_dir() {
-  for (const std::string& f :
-       {g_input, g_sheet, std::string(g_dir) + "/a.bin", std::string(g_dir) + "/a.iso"})
+  const std::string dir = g_dir;
+  for (const std::string& f : {g_input, g_sheet, g_ccd, g_mds, dir + "/a.bin", dir + "/a.iso",
+                               dir + "/rip.img", dir + "/rip.mdf"})
     unlink(f.c_str());
   rmdir(g_dir);
 }
@@ -38,23 +42,40 @@ void setup() {
   if (mkdtemp(g_dir) == nullptr) std::abort();
   std::atexit(remove_dir);
   const std::string dir = g_dir;
-  g_input = dir + "/input.img";
+  g_input = dir + "/input.bin";
   g_sheet = dir + "/input.cue";
+  g_ccd = dir + "/rip.ccd";
+  g_mds = dir + "/rip.mds";
   iso_file f;
   f.name = "INTER01.SND";
   f.data = bytes(5000, 0x11);
   bytes iso = iso_image({f}, true).image;
   if (!write_bytes(dir + "/a.iso", iso) || !write_bytes(dir + "/a.bin", raw_from_cooked(iso, 2)))
     std::abort();
+  // Two sessions: an audio track, then the volume counted from the disc's start.
+  rip_disc disc;
+  rip_disc_track audio, data;
+  audio.audio_sectors = 20;
+  data.lba = rip_next_session(20);
+  data.cooked = iso_image({f}, true, data.lba).image;
+  data.session = 2;
+  disc.tracks = {audio, data};
+  if (!ccd_write(disc, dir, "rip")) std::abort();
+  disc.sector_size = 2448;
+  if (!mds_write(disc, dir, "rip")) std::abort();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   setup();
-  bool sheet = size > 0 && data[0] == 'c';
-  const std::string& path = sheet ? g_sheet : g_input;
-  bytes b(data + (sheet ? 1 : 0), data + size);
+  char kind = size > 0 ? static_cast<char>(data[0]) : 0;
+  const std::string& path = kind == 'c'   ? g_sheet
+                            : kind == 'd' ? g_ccd
+                            : kind == 'm' ? g_mds
+                                          : g_input;
+  bool tagged = kind == 'c' || kind == 'd' || kind == 'm';
+  bytes b(data + (tagged ? 1 : 0), data + size);
   if (!write_bytes(path, b)) std::abort();
 
   disc_image* image = nullptr;

@@ -1,10 +1,13 @@
 // Writes the image fuzzer's seeds: cooked and raw images with and without
-// Joliet, a file of two extents, and cue sheets (a leading 'c') of the forms
-// rip tools write.
+// Joliet, a file of two extents, cue sheets (a leading 'c') of the forms rip
+// tools write, Nero images of both versions, and CloneCD (a leading 'd') and
+// Alcohol (a leading 'm') descriptors of one and two sessions.
+#include <cstdio>
 #include <string>
 
 #include "tools/iso_writer.h"
 #include "tools/raw_sectors.h"
+#include "tools/rip_writers.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
@@ -36,5 +39,39 @@ int main(int argc, char** argv) {
                        "PREGAP 00:02:00\nINDEX 01 00:00:00\nREM LEAD-OUT 01:30:00\nREM SESSION 02\n"
                        "REM LEAD-IN 01:00:00\nREM PREGAP 00:02:00\nFILE a.iso BINARY\n"
                        "TRACK 02 MODE1/2048\nINDEX 01 00:00:00\n"));
+  // The rip tools' forms, of a small volume; the descriptors are seeds, the
+  // data files the fuzzer's own.
+  // No pregap in the Nero seeds: the fuzzer's inputs are short, and the
+  // footer must stay in them.
+  rip_disc one, two;
+  one.nero_pregap = two.nero_pregap = 0;
+  rip_disc_track t;
+  t.cooked = joliet;
+  one.tracks = {t};
+  rip_disc_track audio, second;
+  audio.audio_sectors = 20;
+  second.lba = rip_next_session(20);
+  second.cooked = iso_image({a, b}, true, second.lba).image;
+  second.session = 2;
+  second.mode = 2;
+  two.tracks = {audio, second};
+  auto tagged = [&](char tag, const std::string& file) {
+    bytes d = read_bytes(dir + "/" + file);
+    d.insert(d.begin(), static_cast<uint8_t>(tag));
+    return write_bytes(dir + "/" + file, d);
+  };
+  one.sector_size = 2048;
+  ok = ok && write_bytes(dir + "/v2_dao.nrg", nrg_image(one, 2)) &&
+       write_bytes(dir + "/v1_tao.nrg", nrg_image(one, 1, true));
+  one.sector_size = 2352;
+  ok = ok && write_bytes(dir + "/v1_dao.nrg", nrg_image(one, 1)) &&
+       write_bytes(dir + "/v2_two.nrg", nrg_image(two, 2)) && ccd_write(one, dir, "one") &&
+       ccd_write(two, dir, "two") && mds_write(one, dir, "one");
+  two.sector_size = 2448;
+  ok = ok && mds_write(two, dir, "two", "named.mdf");
+  for (const char* f : {"one.img", "two.img", "one.mdf", "named.mdf"})
+    ok = ok && std::remove((dir + "/" + f).c_str()) == 0;
+  ok = ok && tagged('d', "one.ccd") && tagged('d', "two.ccd") && tagged('m', "one.mds") &&
+       tagged('m', "two.mds");
   return ok ? 0 : 1;
 }

@@ -16,6 +16,7 @@
 #include "tests/test_support.h"
 #include "tools/iso_writer.h"
 #include "tools/raw_sectors.h"
+#include "tools/rip_writers.h"
 
 namespace fs = std::filesystem;
 
@@ -103,6 +104,58 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
   other.data = snd_file({tone(50, 9)});
   const bytes other_raw = raw_from_cooked(iso_image({other}, false).image, 1);
   fs::create_directory(t + "/CD");
+  // Rips of several sessions: the file system of the last one is read. Its
+  // sectors count from the disc's start; a first session holds audio, or an
+  // older volume that must not be the one listed.
+  iso_file stale;
+  stale.name = "TITLE.SND";
+  stale.data = snd_file({tone(50, 9)});
+  const bytes old_volume = iso_image({stale}, false).image;
+  const uint32_t old_end = static_cast<uint32_t>(old_volume.size() / 2048);
+  auto data_track = [](const bytes& cooked, int mode, uint32_t lba, int session) {
+    rip_disc_track s;
+    s.cooked = cooked;
+    s.mode = mode;
+    s.lba = lba;
+    s.session = session;
+    return s;
+  };
+  rip_disc_track audio;
+  audio.audio_sectors = 300;
+  const uint32_t after_audio = rip_next_session(300), after_old = rip_next_session(old_end);
+  auto disc = [](std::vector<rip_disc_track> tracks, uint32_t sector_size) {
+    rip_disc d;
+    d.tracks = std::move(tracks);
+    d.sector_size = sector_size;
+    return d;
+  };
+  const rip_disc single_m1 = disc({data_track(iso, 1, 0, 1)}, 2352);
+  const rip_disc enhanced_m2 =
+      disc({audio, data_track(iso_image(files, true, after_audio).image, 2, after_audio, 2)}, 2352);
+  const rip_disc two_volumes_m2_sub =
+      disc({data_track(old_volume, 2, 0, 1),
+            data_track(iso_image(files, true, after_old).image, 2, after_old, 2)},
+           2448);
+  const rip_disc cooked_m1 = disc({data_track(iso, 1, 0, 1)}, 2048);
+  const rip_disc two_volumes_cooked =
+      disc({data_track(old_volume, 2, 0, 1),
+            data_track(iso_image(files, true, after_old).image, 2, after_old, 2)},
+           2048);
+  // A second session that keeps a file of the first: its record names the
+  // first session's sectors (its own copy is blanked, so that reading it
+  // there would show).
+  auto keeping = [&](uint32_t sector_size) {
+    iso_layout first = iso_image(files, false);
+    uint32_t lba = rip_next_session(static_cast<uint32_t>(first.image.size() / 2048));
+    iso_layout second = iso_image(files, false, lba);
+    const size_t big = 1;  // INTER02.SND, of many sectors
+    size_t own = size_t{second.data_lba[big] - lba} * 2048;
+    std::fill(second.image.begin() + static_cast<long>(own),
+              second.image.begin() + static_cast<long>(own + files[big].data.size()), 0);
+    iso_put_both32(second.image, second.record_at[big] + 2, first.data_lba[big]);
+    return disc({data_track(first.image, 1, 0, 1), data_track(second.image, 1, lba, 2)},
+                sector_size);
+  };
 
   struct row {
     const char* what;
@@ -249,6 +302,69 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
          std::string s = "FILE \"ソ表\\ボイス.bin\" BINARY\nTRACK 01 MODE1/2352\n";
          return file("o.cue", bytes(s.begin(), s.end()));
        }},
+      {"CloneCD: the .ccd, Mode 1",
+       [&] {
+         EXPECT_TRUE(ccd_write(single_m1, t, "Voice Disc"));
+         return t + "/Voice Disc.ccd";
+       }},
+      {"CloneCD: the .img, audio and an older volume, then Mode 2 in a second session",
+       [&] {
+         uint32_t lba = rip_next_session(300 + old_end);
+         rip_disc d = disc({audio, data_track(old_volume, 1, 300, 1),
+                            data_track(iso_image(files, true, lba).image, 2, lba, 2)},
+                           2352);
+         EXPECT_TRUE(ccd_write(d, t, "enhanced"));
+         return t + "/enhanced.img";
+       }},
+      {"Alcohol: the .mds, Mode 1 in 2352-byte sectors",
+       [&] {
+         EXPECT_TRUE(mds_write(single_m1, t, "single"));
+         return t + "/single.mds";
+       }},
+      {"Alcohol: the .mdf, 2448-byte sectors, Mode 2 in a second session after an older one",
+       [&] {
+         EXPECT_TRUE(mds_write(two_volumes_m2_sub, t, "sessions"));
+         return t + "/sessions.mdf";
+       }},
+      {"Alcohol: the .mds, 2048-byte sectors, audio first, its footer naming the .mdf",
+       [&] {
+         rip_disc d =
+             disc({audio, data_track(iso_image(files, true, after_audio).image, 1, after_audio, 2)},
+                  2048);
+         EXPECT_TRUE(mds_write(d, t, "cooked", "Other Name.MDF"));
+         return t + "/cooked.mds";
+       }},
+      {"Alcohol: a renamed pair, whose footer names the .mdf by its old name",
+       [&] {
+         EXPECT_TRUE(mds_write(single_m1, t, "before", "before.mdf"));
+         fs::rename(t + "/before.mds", t + "/after.mds");
+         fs::rename(t + "/before.mdf", t + "/after.mdf");
+         return t + "/after.mds";
+       }},
+      {"Alcohol: a second session that keeps a file of the first",
+       [&] {
+         EXPECT_TRUE(mds_write(keeping(2448), t, "keeping"));
+         return t + "/keeping.mds";
+       }},
+      {"Nero 2: a second session that keeps a file of the first",
+       [&] { return file("keeping.nrg", nrg_image(keeping(2048), 2)); }},
+      {"an .mdf alone, raw sectors of 2448 bytes",
+       [&] {
+         rip_disc_track s = data_track(iso, 1, 0, 1);
+         return file("alone.mdf", rip_track_sectors(s, 2448));
+       }},
+      {"Nero 2: disc-at-once, Mode 1 in 2048-byte sectors",
+       [&] { return file("cooked.nrg", nrg_image(cooked_m1, 2)); }},
+      {"Nero 2: disc-at-once, audio, then Mode 2 in a second session",
+       [&] { return file("enhanced.nrg", nrg_image(enhanced_m2, 2)); }},
+      {"Nero 1: disc-at-once, audio, then Mode 2 in a second session",
+       [&] { return file("enhanced1.nrg", nrg_image(enhanced_m2, 1)); }},
+      {"Nero 1: disc-at-once, Mode 1 in 2352-byte sectors",
+       [&] { return file("v1.nrg", nrg_image(single_m1, 1)); }},
+      {"Nero 2: track-at-once, Mode 2 Form 1 in 2048-byte sectors, after an older session",
+       [&] { return file("tao.nrg", nrg_image(two_volumes_cooked, 2, true)); }},
+      {"Nero 1: track-at-once, 2448-byte sectors, after an older session",
+       [&] { return file("tao1.nrg", nrg_image(two_volumes_m2_sub, 1, true)); }},
   };
 #ifndef _WIN32
   // Japanese rip tools write sheets in Shift-JIS, where both characters of
@@ -327,6 +443,14 @@ TEST(DiscImages, DamagedAndOddImages) {
     return put(path, bytes(s.begin(), s.end()));
   };
   const std::string nothing = k_missing;
+  auto rip_of = [](const bytes& cooked, uint32_t sector_size) {
+    rip_disc r;
+    rip_disc_track s;
+    s.cooked = cooked;
+    r.tracks = {s};
+    r.sector_size = sector_size;
+    return r;
+  };
   const std::string unreadable = k_read_failed + "Failure > INTER01.SND\n\n";
   const row rows[] = {
       {"not a disc image",
@@ -423,6 +547,123 @@ TEST(DiscImages, DamagedAndOddImages) {
          return put(t + "/v.iso", l.image);
        },
        k_inter_ok + k_last_ok + "@LISTING_FAILED@", 255},
+      {"a root directory under the cap that runs past the image's end",
+       [&](const std::string& t) {
+         iso_layout l = plain(false);
+         uint32_t sectors = static_cast<uint32_t>(l.image.size() / 2048);
+         iso_put_both32(l.image, pvd + 156 + 10, (sectors - l.root_lba + 2) * 2048);
+         return put(t + "/v.iso", l.image);
+       },
+       k_inter_ok + k_last_ok + "@LISTING_FAILED@", 255},
+      {"an enhanced descriptor before the Joliet one: the Joliet names",
+       [&](const std::string& t) {
+         std::vector<iso_file> f = d.files();
+         f[0].joliet_name = "inter9.snd";
+         return put(t + "/v.iso", iso_image(f, true, 0, true).image);
+       },
+       "done > inter9_01.WAV\nSuccess > inter9\n\n" + k_last_ok, 0},
+      {"an associated file (a resource fork) beside its file is not listed",
+       [&](const std::string& t) {
+         return put(t + "/v.iso", with(
+                                      [](std::vector<iso_file>& f) {
+                                        iso_file fork = f[0];
+                                        fork.flags = 0x04;
+                                        fork.data = bytes(300, 0x11);
+                                        f.insert(f.begin(), fork);
+                                      },
+                                      true)
+                                      .image);
+       },
+       k_inter_ok + k_last_ok, 0},
+      {"extents that overlap each other",
+       [&](const std::string& t) {
+         iso_layout l = with(
+             [](std::vector<iso_file>& f) {
+               f[0].extents = {2048, 2048, static_cast<uint32_t>(f[0].data.size() - 4096)};
+             },
+             false);
+         // The second extent's record (46 bytes after the first) over the first's sectors.
+         iso_put_both32(l.image, l.record_at[0] + 46 + 2, l.data_lba[0]);
+         return put(t + "/v.iso", l.image);
+       },
+       unreadable + k_last_ok, 0},
+      {"extents that add up to more than the image holds",
+       [&](const std::string& t) {
+         iso_layout l = with(
+             [](std::vector<iso_file>& f) {
+               f[0].extents = {2048, static_cast<uint32_t>(f[0].data.size() - 2048)};
+             },
+             false);
+         iso_put_both32(l.image, l.record_at[0] + 10, 0x7FFFF800);
+         iso_put_both32(l.image, l.record_at[0] + 46 + 10, 0x7FFFF800);
+         return put(t + "/v.iso", l.image);
+       },
+       unreadable + k_last_ok, 0},
+      {"a CloneCD descriptor whose .img is missing",
+       [&](const std::string& t) {
+         EXPECT_TRUE(ccd_write(rip_of(plain(false).image, 2352), t, "x"));
+         std::remove((t + "/x.img").c_str());
+         return t + "/x.ccd";
+       },
+       nothing, 255},
+      {"a CloneCD descriptor with a malformed number",
+       [&](const std::string& t) {
+         EXPECT_TRUE(ccd_write(rip_of(plain(false).image, 2352), t, "x"));
+         bytes c = read_bytes(t + "/x.ccd");
+         std::string text(c.begin(), c.end());
+         text.replace(text.find("INDEX 1=0"), 9, "INDEX 1=0x");
+         return put_text(t + "/x.ccd", text);
+       },
+       nothing, 255},
+      {"a CloneCD descriptor without a data track",
+       [&](const std::string& t) {
+         return put_text(t + "/x.ccd",
+                         "[CloneCD]\r\nVersion=3\r\n[TRACK 1]\r\nMODE=0\r\nINDEX 1=0\r\n");
+       },
+       nothing, 255},
+      {"an Alcohol descriptor whose session blocks lie outside it",
+       [&](const std::string& t) {
+         EXPECT_TRUE(mds_write(rip_of(plain(false).image, 2048), t, "x"));
+         bytes m = read_bytes(t + "/x.mds");
+         m[0x50] = 0xF0;
+         return put(t + "/x.mds", m);
+       },
+       nothing, 255},
+      {"an Alcohol descriptor of an odd sector size",
+       [&](const std::string& t) {
+         EXPECT_TRUE(mds_write(rip_of(plain(false).image, 2048), t, "x"));
+         bytes m = read_bytes(t + "/x.mds");
+         m[88 + 24 + 3 * 80 + 0x10] = 0x30;  // the track's 2048 becomes 2096
+         return put(t + "/x.mds", m);
+       },
+       nothing, 255},
+      {"a Nero chunk that runs past the chain's end",
+       [&](const std::string& t) {
+         bytes n = nrg_image(rip_of(plain(false).image, 2048), 2);
+         const char id[] = "DAOX";
+         auto at = std::search(n.begin(), n.end(), id, id + 4);
+         put_be32(n, static_cast<size_t>(at - n.begin()) + 4, 0x00FFFFFF);
+         return put(t + "/x.nrg", n);
+       },
+       nothing, 255},
+      {"a Nero track that ends past the image's sectors",
+       [&](const std::string& t) {
+         bytes n = nrg_image(rip_of(plain(false).image, 2048), 1, true);
+         size_t etnf = n.size() - 8 - 8 - 12 - 12 - 28;  // END!, MTYP, SINF, ETNF's one track
+         put_be32(n, etnf + 12, 0x7FFFFFFF);             // its length
+         return put(t + "/x.nrg", n);
+       },
+       nothing, 255},
+      {"a CloneCD image cut off inside a file's sectors",
+       [&](const std::string& t) {
+         iso_layout l = plain(false);
+         EXPECT_TRUE(ccd_write(rip_of(l.image, 2352), t, "x"));
+         bytes img = read_bytes(t + "/x.img");
+         img.resize((l.image.size() / 2048 - 1) * 2352);
+         put(t + "/x.img", img);
+         return t + "/x.ccd";
+       },
+       k_inter_ok + k_read_failed + "Failure > LAST.SND\n\n", 0},
       {"a Joliet root outside the image: the primary names",
        [&](const std::string& t) {
          iso_layout l = plain(true);

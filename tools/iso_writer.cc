@@ -114,10 +114,12 @@ void iso_put_both32(bytes& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + 4 + i] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }
 
-iso_layout iso_image(const std::vector<iso_file>& files, bool joliet, uint32_t first_lba) {
-  // Sectors: 16 primary, 17 Joliet (when asked), then the terminator, two
-  // path tables each, the roots, then the files' data.
-  uint32_t next = joliet ? 18 : 17;
+iso_layout iso_image(const std::vector<iso_file>& files, bool joliet, uint32_t first_lba,
+                     bool enhanced) {
+  // Sectors: 16 primary, the enhanced and the Joliet ones (when asked), then
+  // the terminator, two path tables each, the roots, then the files' data.
+  const uint32_t joliet_vd = enhanced ? 18 : 17;
+  uint32_t next = 17 + (enhanced ? 1 : 0) + (joliet ? 1 : 0);
   uint32_t terminator = next++;
   uint32_t pt_primary = next;
   next += 2;
@@ -178,12 +180,17 @@ iso_layout iso_image(const std::vector<iso_file>& files, bool joliet, uint32_t f
   }
   descriptor(img, 16, 1, next, prim[0].rec, pt_primary + first_lba, false);
   path_tables(img, pt_primary, root + first_lba);
+  if (enhanced) {
+    descriptor(img, 17, 2, next, prim[0].rec, pt_primary + first_lba, false);
+    img[size_t{17} * S + 6] = 2;
+    img[size_t{17} * S + 881] = 2;
+  }
   if (joliet) {
     std::vector<size_t> jat;
     std::vector<planned> jrecs = plan(true, jroot + first_lba, jroot_size, lbas);
     bytes jdir = pack(jrecs, &jat);
     std::memcpy(img.data() + size_t{jroot} * S, jdir.data(), jdir.size());
-    descriptor(img, 17, 2, next, jrecs[0].rec, pt_joliet + first_lba, true);
+    descriptor(img, joliet_vd, 2, next, jrecs[0].rec, pt_joliet + first_lba, true);
     path_tables(img, pt_joliet, jroot + first_lba);
   }
   img[size_t{terminator} * S] = 255;

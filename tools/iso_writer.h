@@ -29,8 +29,11 @@ struct iso_layout {
 };
 
 // first_lba: the sector number the image's first sector has on the disc (0 for
-// a volume counted from its track's start).
-iso_layout iso_image(const std::vector<iso_file>& files, bool joliet, uint32_t first_lba = 0);
+// a volume counted from its track's start). enhanced: an ISO 9660:1999
+// enhanced descriptor (type 2, version 2, the primary names) at sector 17,
+// before the Joliet one, as writers at their highest ISO level place it.
+iso_layout iso_image(const std::vector<iso_file>& files, bool joliet, uint32_t first_lba = 0,
+                     bool enhanced = false);
 
 // Writes both halves of a both-endian 32-bit number at at.
 void iso_put_both32(bytes& b, size_t at, uint32_t v);

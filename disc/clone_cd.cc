@@ -1,0 +1,201 @@
+#include "disc/clone_cd.h"
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "platform/ascii.h"
+
+namespace {
+
+constexpr int k_max_track = 99;
+constexpr int64_t k_no_value = INT64_MIN;
+
+bool same(std::string_view a, const char* b) {
+  size_t n = std::strlen(b);
+  if (a.size() != n) return false;
+  for (size_t i = 0; i < n; ++i) {
+    if (ascii_upper(static_cast<unsigned char>(a[i])) !=
+        ascii_upper(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  return s;
+}
+
+// A decimal number (an optional '-') or "0x" and hex digits; at most 10
+// digits, so that no value overflows. False when malformed.
+bool parse_number(std::string_view s, int64_t* out) {
+  s = trim(s);
+  bool negative = false;
+  if (!s.empty() && s.front() == '-') {
+    negative = true;
+    s.remove_prefix(1);
+  }
+  int base = 10;
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    base = 16;
+    s.remove_prefix(2);
+  }
+  if (s.empty() || s.size() > 10) return false;
+  int64_t v = 0;
+  for (char c : s) {
+    int d;
+    if (c >= '0' && c <= '9')
+      d = c - '0';
+    else if (base == 16 && ascii_upper(static_cast<unsigned char>(c)) >= 'A' &&
+             ascii_upper(static_cast<unsigned char>(c)) <= 'F')
+      d = ascii_upper(static_cast<unsigned char>(c)) - 'A' + 10;
+    else
+      return false;
+    v = v * base + d;
+  }
+  *out = negative ? -v : v;
+  return true;
+}
+
+// The number n of a section named "<prefix> n" (prefix in any case), or -1.
+int section_number(std::string_view name, const char* prefix) {
+  size_t n = std::strlen(prefix);
+  if (name.size() <= n || !same(name.substr(0, n), prefix)) return -1;
+  int64_t v;
+  if (!parse_number(name.substr(n), &v) || v < 0 || v > 0xFFFF) return -1;
+  return static_cast<int>(v);
+}
+
+std::string_view skip_bom(std::string_view s) {
+  if (s.size() >= 3 && s.substr(0, 3) == "\xEF\xBB\xBF") s.remove_prefix(3);
+  return s;
+}
+
+enum class section { other, entry, track };
+
+struct toc_entry {
+  int64_t session = 1, point = k_no_value, plba = k_no_value;
+};
+
+struct layout {
+  int64_t mode[k_max_track + 1];
+  int64_t index0[k_max_track + 1], index1[k_max_track + 1];
+  int64_t session[k_max_track + 1];
+  int64_t leadout[k_max_track + 1];  // by session
+};
+
+bool is_data(const layout& l, int t) {
+  return (l.mode[t] == 1 || l.mode[t] == 2) && l.index1[t] != k_no_value;
+}
+
+// Where track t lies: its sectors in the .img from the disc's start, up to a
+// later track or its session's lead-out. False when its start is out of range.
+bool place(const layout& l, int t, disc_track* out) {
+  int64_t start = l.index1[t];
+  if (start < 0 || start > UINT32_MAX) return false;
+  int64_t end = l.leadout[l.session[t]];
+  if (end != k_no_value && end <= start) end = k_no_value;
+  for (int u = t + 1; u <= k_max_track; ++u) {
+    int64_t next = l.index0[u] != k_no_value ? l.index0[u] : l.index1[u];
+    if (next != k_no_value && next > start && (end == k_no_value || next < end)) end = next;
+  }
+  *out = disc_track{};
+  out->sector_size = k_raw_size;
+  out->start = static_cast<uint64_t>(start) * k_raw_size;
+  out->first = static_cast<uint64_t>(start);
+  if (end != k_no_value) out->count = static_cast<uint64_t>(end - start);
+  return true;
+}
+
+void commit_entry(const toc_entry& e, layout* l) {
+  if (e.plba == k_no_value || e.session < 1 || e.session > k_max_track) return;
+  if (e.point >= 1 && e.point <= k_max_track) {
+    l->session[e.point] = e.session;
+  } else if (e.point == 0xA2) {
+    l->leadout[e.session] = e.plba;
+  }
+}
+
+}  // namespace
+
+bool ccd_is_descriptor(const char* text, size_t n) {
+  std::string_view s = skip_bom(std::string_view(text, n));
+  while (!s.empty() &&
+         (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
+    s.remove_prefix(1);
+  return s.size() >= 9 && same(s.substr(0, 9), "[CloneCD]");
+}
+
+int ccd_parse(const char* text, size_t n, rip_track* out) {
+  if (!ccd_is_descriptor(text, n) || std::memchr(text, '\0', n) != nullptr) return -1;
+  layout l;
+  for (int i = 0; i <= k_max_track; ++i) {
+    l.mode[i] = l.index0[i] = l.index1[i] = l.leadout[i] = k_no_value;
+    l.session[i] = 1;
+  }
+  std::string_view all = skip_bom(std::string_view(text, n));
+  section in = section::other;
+  int track = 0;
+  toc_entry entry;
+  while (!all.empty()) {
+    size_t end = all.find_first_of("\r\n");
+    std::string_view line = trim(all.substr(0, end));
+    all.remove_prefix(end == std::string_view::npos ? all.size() : end + 1);
+    if (line.empty() || line.front() == ';') continue;
+    if (line.front() == '[') {
+      if (line.back() != ']') return -1;
+      if (in == section::entry) commit_entry(entry, &l);
+      std::string_view name = trim(line.substr(1, line.size() - 2));
+      in = section::other;
+      if (section_number(name, "Entry") >= 0) {
+        in = section::entry;
+        entry = toc_entry{};
+      } else if (int t = section_number(name, "TRACK"); t >= 0) {
+        if (t < 1 || t > k_max_track) return -1;
+        in = section::track;
+        track = t;
+      }
+      continue;
+    }
+    size_t eq = line.find('=');
+    if (eq == std::string_view::npos || in == section::other) continue;
+    std::string_view key = trim(line.substr(0, eq)), value = line.substr(eq + 1);
+    int64_t* slot = nullptr;
+    if (in == section::entry) {
+      if (same(key, "Session"))
+        slot = &entry.session;
+      else if (same(key, "Point"))
+        slot = &entry.point;
+      else if (same(key, "PLBA"))
+        slot = &entry.plba;
+    } else {
+      if (same(key, "MODE"))
+        slot = &l.mode[track];
+      else if (same(key, "INDEX 0"))
+        slot = &l.index0[track];
+      else if (same(key, "INDEX 1"))
+        slot = &l.index1[track];
+    }
+    if (slot != nullptr && !parse_number(value, slot)) return -1;
+  }
+  if (in == section::entry) commit_entry(entry, &l);
+
+  // The last session that holds a data track, and its first one.
+  int chosen = 0;
+  for (int t = 1; t <= k_max_track; ++t) {
+    if (is_data(l, t) && (chosen == 0 || l.session[t] > l.session[chosen])) chosen = t;
+  }
+  if (chosen == 0) return -1;
+  *out = rip_track{};
+  if (!place(l, chosen, &out->track)) return -1;
+  out->disc_lba = out->track.first;
+  out->track.first = 0;
+  for (int t = 1; t <= k_max_track; ++t) {
+    disc_track earlier;
+    if (is_data(l, t) && l.session[t] < l.session[chosen] && place(l, t, &earlier))
+      out->earlier.push_back(earlier);
+  }
+  return 0;
+}

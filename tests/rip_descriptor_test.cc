@@ -1,0 +1,121 @@
+// The rip tools' descriptors as bytes: which track each form names, and the
+// damaged forms refused.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "disc/alcohol.h"
+#include "disc/clone_cd.h"
+#include "disc/nero.h"
+#include "tools/rip_writers.h"
+
+namespace {
+
+TEST(RipDescriptors, CloneCdForms) {
+  const std::string audio_then_data =
+      "[Entry 0]\nSession=1\nPoint=0x01\nPLBA=0\n[Entry 1]\nSession=1\nPoint=0xa2\nPLBA=900\n"
+      "[Entry 2]\nSession=2\nPoint=0x02\nPLBA=12300\n[TRACK 1]\nMODE=0\nINDEX 1=0\n"
+      "[TRACK 2]\nMODE=2\nINDEX 1=12300\n";
+  struct row {
+    const char* what;
+    std::string text;
+    int result;
+    uint64_t lba, count;  // count: UINT64_MAX when nothing bounds the track
+  };
+  const row rows[] = {
+      {"one data track, no table of contents", "[CloneCD]\n[TRACK 1]\nMODE=1\nINDEX 1=0\n", 0, 0,
+       UINT64_MAX},
+      {"a byte-order mark, CR line ends, keys in lower case, blanks around =",
+       "\xEF\xBB\xBF[CloneCD]\r[track 1]\rmode = 1\rindex 1 = 0\r", 0, 0, UINT64_MAX},
+      {"audio, then data in a second session", "[CloneCD]\n" + audio_then_data, 0, 12300,
+       UINT64_MAX},
+      {"data then audio: the lead-out of the session ends the data track",
+       "[CloneCD]\n[Entry 0]\nPoint=0xA2\nPLBA=500\n[TRACK 1]\nMODE=1\nINDEX 1=0\n"
+       "[TRACK 2]\nMODE=0\nINDEX 0=700\nINDEX 1=850\n",
+       0, 0, 500},
+      {"data then audio, no lead-out: the next track's pregap ends it",
+       "[CloneCD]\n[TRACK 1]\nMODE=1\nINDEX 1=0\n[TRACK 2]\nMODE=0\nINDEX 0=700\nINDEX 1=850\n", 0,
+       0, 700},
+      {"two data sessions: the later one",
+       "[CloneCD]\n[Entry 0]\nSession=1\nPoint=1\nPLBA=0\n"
+       "[Entry 1]\nSession=2\nPoint=2\nPLBA=20000\n"
+       "[TRACK 1]\nMODE=1\nINDEX 1=0\n[TRACK 2]\nMODE=1\n"
+       "INDEX 1=20000\n",
+       0, 20000, UINT64_MAX},
+      {"no [CloneCD] first", "[TRACK 1]\nMODE=1\nINDEX 1=0\n", -1, 0, 0},
+      {"only audio", "[CloneCD]\n[TRACK 1]\nMODE=0\nINDEX 1=0\n", -1, 0, 0},
+      {"a negative start", "[CloneCD]\n[TRACK 1]\nMODE=1\nINDEX 1=-150\n", -1, 0, 0},
+      {"a start past 32 bits", "[CloneCD]\n[TRACK 1]\nMODE=1\nINDEX 1=4294967296\n", -1, 0, 0},
+      {"a number of eleven digits", "[CloneCD]\n[TRACK 1]\nMODE=1\nINDEX 1=00000000001\n", -1, 0,
+       0},
+      {"track 100", "[CloneCD]\n[TRACK 100]\nMODE=1\nINDEX 1=0\n", -1, 0, 0},
+      {"an open section name", "[CloneCD]\n[TRACK 1\nMODE=1\nINDEX 1=0\n", -1, 0, 0},
+      {"a NUL byte",
+       std::string("[CloneCD]\n[TRACK 1]\nMODE=1\nINDEX 1=0\n") + std::string(1, '\0'), -1, 0, 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    rip_track t;
+    ASSERT_EQ(ccd_parse(r.text.data(), r.text.size(), &t), r.result);
+    if (r.result != 0) continue;
+    EXPECT_EQ(t.disc_lba, r.lba);
+    EXPECT_EQ(t.track.start, r.lba * 2352);
+    EXPECT_EQ(t.track.sector_size, 2352u);
+    EXPECT_EQ(t.track.count, r.count);
+  }
+}
+
+// An Alcohol descriptor whose offsets point past its bytes is refused; every
+// shorter descriptor, and every shorter Nero chain, is parsed without a read
+// outside its bytes (the sanitizer build sees one).
+TEST(RipDescriptors, OffsetsPastTheBytesAreRefused) {
+  rip_disc d;
+  rip_disc_track audio, data;
+  audio.audio_sectors = 10;
+  data.cooked = bytes(40 * 2048, 0);
+  data.lba = rip_next_session(10);
+  data.session = 2;
+  d.tracks = {audio, data};
+  std::string dir = ::testing::TempDir();
+  ASSERT_TRUE(mds_write(d, dir, "vv-rip-descriptor"));
+  bytes mds = read_bytes(dir + "/vv-rip-descriptor.mds");
+  std::remove((dir + "/vv-rip-descriptor.mds").c_str());
+  std::remove((dir + "/vv-rip-descriptor.mdf").c_str());
+  rip_track t;
+  std::string name;
+  ASSERT_EQ(mds_parse(mds.data(), mds.size(), &t, &name), 0);
+  EXPECT_EQ(t.disc_lba, data.lba);
+  EXPECT_EQ(t.track.start, 10u * 2352);
+  EXPECT_EQ(t.track.count, 40u);
+  EXPECT_EQ(name, "");
+  const size_t session2 = 88 + 24;
+  for (size_t field : {size_t{0x50}, session2 + 0x14}) {
+    bytes b = mds;
+    b[field + 3] = 0x7F;
+    EXPECT_EQ(mds_parse(b.data(), b.size(), &t, &name), -1) << field;
+  }
+  for (size_t cut = 0; cut < mds.size(); cut += 7) {
+    // A shorter descriptor: never a read past its end (the sanitizers see one).
+    bytes b(mds.begin(), mds.begin() + static_cast<long>(cut));
+    mds_parse(b.data(), b.size(), &t, &name);
+  }
+
+  d.sector_size = 2048;
+  bytes nrg = nrg_image(d, 2);
+  uint64_t chain_at, chain_end;
+  bool v2;
+  ASSERT_TRUE(nrg_footer(nrg.data() + nrg.size() - 12, 12, nrg.size(), &chain_at, &chain_end, &v2));
+  EXPECT_TRUE(v2);
+  const uint8_t* chain = nrg.data() + chain_at;
+  const size_t n = static_cast<size_t>(chain_end - chain_at);
+  ASSERT_EQ(nrg_parse(chain, n, chain_at, &t), 0);
+  EXPECT_EQ(t.disc_lba, data.lba);
+  EXPECT_EQ(t.track.sector_size, 2048u);
+  for (size_t cut = 0; cut < n; ++cut) {
+    bytes b(chain, chain + cut);
+    nrg_parse(b.data(), b.size(), chain_at, &t);
+  }
+  EXPECT_FALSE(nrg_footer(nrg.data(), 7, 7, &chain_at, &chain_end, &v2));
+}
+
+}  // namespace
