@@ -1,6 +1,8 @@
 // File views on POSIX hosts: mmap, and a SIGBUS handler for the guard. A read
 // of a mapped page past the end of a file that was cut short raises SIGBUS;
-// inside map_guard the handler jumps back out of the read.
+// inside map_guard the handler jumps back out of the read. A cut inside the
+// last page raises nothing (its lost bytes read as zeros), so each view keeps
+// its file open and map_holds asks that file for its size.
 #include <fcntl.h>
 #include <setjmp.h>
 #include <signal.h>
@@ -19,6 +21,8 @@ namespace {
 constexpr int k_max_views = 8;
 struct mapped_range {
   uintptr_t lo = 0, hi = 0;
+  int fd = -1;         // the file the view was mapped from, for its size
+  uint64_t start = 0;  // file offset of lo
 };
 mapped_range g_views[k_max_views];
 
@@ -55,10 +59,10 @@ void install_handler() {
   if (sigaction(SIGBUS, &sa, &g_previous) == 0) g_installed = true;
 }
 
-bool remember(uintptr_t lo, uintptr_t hi) {
+bool remember(const mapped_range& view) {
   for (mapped_range& v : g_views) {
     if (v.hi == 0) {
-      v = {lo, hi};
+      v = view;
       return true;
     }
   }
@@ -67,7 +71,10 @@ bool remember(uintptr_t lo, uintptr_t hi) {
 
 void forget(uintptr_t lo) {
   for (mapped_range& v : g_views) {
-    if (v.lo == lo && v.hi != 0) v = {};
+    if (v.lo == lo && v.hi != 0) {
+      close(v.fd);
+      v = {};
+    }
   }
 }
 
@@ -101,11 +108,15 @@ int32_t file_map(const char* path, uint64_t offset, uint64_t len, file_view* out
   const uint64_t span = offset - start + len;
   install_handler();
   void* base = mmap(nullptr, span, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(start));
-  close(fd);  // the mapping keeps the file
-  if (base == MAP_FAILED) return 1;
+  if (base == MAP_FAILED) {
+    close(fd);
+    return 1;
+  }
   uintptr_t lo = reinterpret_cast<uintptr_t>(base);
-  if (!g_installed || !remember(lo, lo + span)) {
+  // The descriptor stays open with the view: map_holds asks it for the size.
+  if (!g_installed || !remember({lo, lo + span, fd, start})) {
     munmap(base, span);
+    close(fd);
     return 1;
   }
   // The walk reads the file front to back, once.
@@ -125,6 +136,19 @@ void file_unmap(file_view* view) {
     munmap(view->base, view->span);
   }
   *view = file_view{};
+}
+
+bool map_holds(const uint8_t* data, uint64_t len) {
+  uintptr_t a = reinterpret_cast<uintptr_t>(data);
+  for (const mapped_range& v : g_views) {
+    if (v.hi == 0 || a < v.lo || a >= v.hi) continue;
+    struct stat st;
+    if (fstat(v.fd, &st) != 0) return false;
+    // Offsets inside a mapping of at most 2^63 bytes: no wrap.
+    uint64_t end = v.start + (a - v.lo) + len;
+    return static_cast<uint64_t>(st.st_size) >= end;
+  }
+  return true;
 }
 
 int32_t map_guard(void (*work)(void* ctx), void* ctx) {

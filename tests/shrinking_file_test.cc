@@ -48,6 +48,11 @@ TEST(ShrinkingFile, TheFileFailsWithTheReadMessageAndTheRunGoesOn) {
   const std::vector<int16_t> small = ramp(100), large = ramp(1 << 20);
   snd_layout late;
   late.record_at = 1 << 20;
+  // 10,110 bytes: the second voice's samples end inside the third page.
+  const bytes ten = snd_file({small, ramp(4884)});
+  ASSERT_EQ(ten.size(), 10110u);
+  const bytes late_one = snd_file({small}, late);  // the record in the last page
+  const std::string first_done = "done > " + out.file("T_01.WAV") + "\n";
   struct row {
     const char* what;
     bytes file;
@@ -55,11 +60,20 @@ TEST(ShrinkingFile, TheFileFailsWithTheReadMessageAndTheRunGoesOn) {
     std::string done;  // the lines before the message
     std::string left;  // the WAV files that stay
   };
+  // A cut inside the last mapped page raises no fault: its lost bytes read as
+  // zeros, and only the file's size tells.
   const row rows[] = {
-      {"cut inside the second voice", snd_file({small, large, small}), 1 << 16,
-       "done > " + out.file("T_01.WAV") + "\n", "T_01.WAV"},
+      {"cut inside the second voice", snd_file({small, large, small}), 1 << 16, first_done,
+       "T_01.WAV"},
       {"cut before the record is found", snd_file({small}, late), 1 << 16, "", ""},
       {"cut to nothing", snd_file({small, large}), 0, "", ""},
+      {"one byte of the last page cut", ten, 10109, first_done, "T_01.WAV"},
+      {"cut inside the last page", ten, 9000, first_done, "T_01.WAV"},
+      {"the last page cut whole", ten, 8192, first_done, "T_01.WAV"},
+      {"cut inside the page before", ten, 8000, first_done, "T_01.WAV"},
+      {"cut inside the last page, in the samples", late_one, late.record_at + 120u, "", ""},
+      {"cut inside the last page, in the voice table", late_one, late.record_at + 76u, "", ""},
+      {"cut inside the last page, in the signatures", late_one, late.record_at + 40u, "", ""},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
