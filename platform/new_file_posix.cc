@@ -1,13 +1,16 @@
 // New files on POSIX hosts: on Linux an unnamed file (O_TMPFILE) linked under
 // its final name; else, and when that name is taken, a file opened with
-// O_CREAT | O_EXCL | O_NOFOLLOW and put in place with an exchange (Linux) or
-// a rename; and handlers of SIGINT, SIGQUIT, SIGTERM, SIGHUP and SIGXFSZ (a
-// file-size limit reached) that remove the armed temporary.
+// O_CREAT | O_EXCL | O_NOFOLLOW and renamed over the earlier file; and
+// handlers of SIGINT, SIGQUIT, SIGTERM, SIGHUP and SIGXFSZ (a file-size limit
+// reached) that remove the armed temporary.
 //
-// Why not always a temporary and a rename: each costs two more changes of the
-// folder per file, and on ext4 a rename onto an existing file also starts
-// writing the new file out at once. With a few thousand small clips that made
-// a run about twice as slow as writing the files in place.
+// Why a plain rename over the earlier file: ext4 (auto_da_alloc), btrfs and
+// XFS write the new file's data out before such a rename is committed, so
+// after a power cut the name holds the earlier file or the whole new one. An
+// exchange of the two names and an unlink of the old one did not start that
+// write-out: after a power cut both were gone and the name held an empty
+// file. A flush (fdatasync) before the exchange also kept them, at about
+// twice the time of the rename over files already on disk.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -132,22 +135,7 @@ int new_file_replaceable(const char* path) {
   return access(path, W_OK) == 0 ? 1 : -1;
 }
 
-int new_file_replace(const char* from, const char* to) {
-#if defined(RENAME_EXCHANGE)
-  // An exchange, then the old file goes: the same outcome as a rename onto
-  // it, without the write-out that ext4 starts for such a rename.
-  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0) {
-    if (unlink(from) == 0) return 0;
-    // What was swapped out is no file (a folder put there meanwhile): put
-    // both back.
-    renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE);
-    return -1;
-  }
-  // Nothing to exchange with any more, or a file system without exchanges.
-  if (errno != ENOENT && errno != EINVAL && errno != ENOSYS) return -1;
-#endif
-  return rename(from, to) == 0 ? 0 : -1;
-}
+int new_file_replace(const char* from, const char* to) { return rename(from, to) == 0 ? 0 : -1; }
 
 void new_file_remove(const char* path) { unlink(path); }
 
