@@ -1,12 +1,17 @@
 // A mapped input file cut short under the program, deterministically: the file
 // is truncated after it was loaded and before the walk reads it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 
 #include "fileio/file_load.h"
+#include "platform/new_file.h"
 #include "tests/test_support.h"
 #include "voice/voice_bank.h"
 
@@ -99,6 +104,48 @@ TEST(ShrinkingFile, TheFileFailsWithTheReadMessageAndTheRunGoesOn) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "done > " + out.file("U_01.WAV") + "\n");
   file_release(&f);
   EXPECT_EQ(read_bytes(out.file("U_01.WAV")), expected_wav(small, 11000));
+}
+
+void read_first_byte(void* at) { (void)*static_cast<const volatile uint8_t*>(at); }
+void send_sigbus(void* /*at*/) { raise(SIGBUS); }
+
+// In a child: a view of ours mapped and a temporary armed, then a guarded
+// work that meets a SIGBUS of another kind: a page of a mapping made behind
+// the guard's back, its file cut to nothing, or a SIGBUS sent. Exits 3 when
+// the guard took it for a shrunk file of ours.
+void sigbus_in_guard(const temp_dir& d, void (*work)(void*)) {
+  loaded_file ours;
+  const std::string path = d.file("INTER01.SND");
+  if (file_load(nullptr, path.c_str(), fs::file_size(path), &ours) != 0) std::exit(5);
+  bool exists = false;
+  new_file_arm(d.file(".T.tmp").c_str());
+  if (new_file_create(d.file(".T.tmp").c_str(), &exists) == -1) std::exit(6);
+  int fd = open(d.file("OTHER").c_str(), O_RDONLY);
+  void* other = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (other == MAP_FAILED || truncate(d.file("OTHER").c_str(), 0) != 0) std::exit(7);
+  std::exit(map_guard(work, other) == -601 ? 3 : 0);
+}
+
+TEST(ShrinkingFile, ASigbusFromElsewhereEndsTheProcessAndTakesTheTemporary) {
+  struct row {
+    const char* what;
+    void (*work)(void*);
+  };
+  const row rows[] = {{"a fault in another mapping", read_first_byte},
+                      {"a sent SIGBUS", send_sigbus}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    temp_dir d;
+    write_bytes(d.file("INTER01.SND"), snd_file({ramp(100)}));
+    write_bytes(d.file("OTHER"), bytes(8192, 1));
+    // Killed by SIGBUS; under a sanitizer its own report ends the process.
+    auto ended_by_it = [](int st) {
+      return (WIFSIGNALED(st) && WTERMSIG(st) == SIGBUS) ||
+             (WIFEXITED(st) && WEXITSTATUS(st) != 0 && WEXITSTATUS(st) < 3);
+    };
+    EXPECT_EXIT(sigbus_in_guard(d, r.work), ended_by_it, "");
+    EXPECT_FALSE(fs::exists(d.file(".T.tmp")));
+  }
 }
 
 }  // namespace
