@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "fileio/wav_out.h"
+#include "fileio/wav_header.h"
 #include "platform/console.h"
 #include "platform/new_file.h"
 
