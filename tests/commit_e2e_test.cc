@@ -140,6 +140,10 @@ pid_t start(const std::string& disc, const std::string& out, rlim_t file_limit =
     dup2(null, 1);
     setenv("VELMORA_DRIVE_D", disc.c_str(), 1);
     setenv("LC_ALL", "C", 1);
+    // A sanitizer's report would end the process on a SIGBUS in its stead.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(asan != nullptr ? asan : "") + ":handle_sigbus=0").c_str(),
+           1);
     if (chdir(out.c_str()) != 0) _exit(120);
     execl(VV_PROGRAM, VV_PROGRAM, static_cast<char*>(nullptr));
     _exit(121);
