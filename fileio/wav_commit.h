@@ -5,7 +5,8 @@
 // and the host allows it, a file without a name (nothing is left of it if the
 // process dies) that gets the final name at the end; otherwise a temporary
 // ".<final name>.<process id>-<n>.tmp", created exclusively, that is closed
-// and then put in place of the file of the final name at once. So a file
+// and then renamed over the file of the final name at once (a file without a
+// name that the file system refuses to name is copied into one). So a file
 // under a final name is always whole; a failure, or an interruption, removes
 // the temporary and leaves a file of the final name from before as it was;
 // a link under the final name is replaced, never written through. Only a hard
