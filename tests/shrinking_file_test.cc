@@ -148,4 +148,30 @@ TEST(ShrinkingFile, ASigbusFromElsewhereEndsTheProcessAndTakesTheTemporary) {
   }
 }
 
+// In a child started with SIGBUS ignored: one is sent, then a mapped file is
+// cut to nothing. Exits 0 when the guard still turned the cut into the read
+// failure.
+void sent_while_ignored(const temp_dir& d) {
+  signal(SIGBUS, SIG_IGN);
+  loaded_file f;
+  const std::string path = d.file("INTER01.SND");
+  if (file_load(nullptr, path.c_str(), fs::file_size(path), &f) != 0) std::exit(5);
+  raise(SIGBUS);
+  if (truncate(path.c_str(), 0) != 0) std::exit(6);
+  testing::internal::CaptureStdout();
+  int32_t r = vos_extract(f.data, static_cast<uint32_t>(f.size), d.file("T").c_str(), "P", 11000);
+  testing::internal::GetCapturedStdout();
+  std::exit(r == -1 ? 0 : 7);
+}
+
+TEST(ShrinkingFile, ASigbusSentWhileIgnoredLeavesTheGuardInPlace) {
+  // A child of its own, started afresh: the guard must not be installed yet.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  temp_dir d;
+  write_bytes(d.file("INTER01.SND"), snd_file({ramp(1 << 16)}));
+  EXPECT_EXIT(sent_while_ignored(d), testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
+}
+
 }  // namespace
