@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/new_file.h"
 #include "tests/test_support.h"
 
 namespace fs = std::filesystem;
@@ -252,6 +253,26 @@ TEST(Commit, AFileSizeLimitThatEndsTheRunLeavesNoTemporary) {
   EXPECT_EQ(read_bytes(out.file("INTER01_01.WAV")), expected_wav(small, 11000));
   EXPECT_EQ(read_bytes(out.file("INTER01_02.WAV")), earlier);
   EXPECT_EQ(read_bytes(out.file("INTER01_03.WAV")), earlier);
+}
+
+// In a child: path armed, then made by an exclusive create unless an entry
+// of that name was there, then an interruption.
+void interrupt_after_create(const std::string& path) {
+  bool exists = false;
+  new_file_arm(path.c_str());
+  new_file_create(path.c_str(), &exists);
+  raise(SIGTERM);
+  std::exit(3);
+}
+
+TEST(Commit, AnInterruptionRemovesTheTemporaryOnlyOnceItsCreateSucceeded) {
+  temp_dir out;
+  const std::string theirs = out.file(".INTER01_01.WAV.1-0.tmp"), ours = out.file(".ours.tmp");
+  write_bytes(theirs, {'t'});  // another's, under the name this process picked
+  EXPECT_EXIT(interrupt_after_create(theirs), testing::KilledBySignal(SIGTERM), "");
+  EXPECT_EQ(read_bytes(theirs), bytes({'t'}));
+  EXPECT_EXIT(interrupt_after_create(ours), testing::KilledBySignal(SIGTERM), "");
+  EXPECT_FALSE(fs::exists(ours));
 }
 
 TEST(Commit, WhatAHardKillLeavesDoesNotStopTheNextRun) {
