@@ -6,7 +6,8 @@
 # into a new folder that is removed afterwards; the median of each is quoted.
 # Figures only: nothing is asserted.
 #
-#   bench/whole_run.sh [--tiny] [--runs N] [--only spread|filled|clips] [BUILD_DIR]
+#   bench/whole_run.sh [--tiny] [--runs N] [--only spread|filled|clips]
+#                      [--against OLD_BUILD_DIR] [BUILD_DIR]
 #
 # The discs:
 #   spread  18 files of 5 to 60 MiB, each record at 3/4 of its file, so the
@@ -15,20 +16,27 @@
 #           and a LAST.SND whose record and one voice sit behind 60 MiB of
 #           other data (601 MiB in all): the voices are nearly all of it;
 #   clips   100 files of 256 voices of 2 KiB (25,600 clips): the cost per WAV,
-#           into an empty folder and replacing the WAVs of the run before
-#           (sox is left out: 25,600 processes measure process start-up).
+#           into an empty folder, replacing the WAVs of the run just before,
+#           and replacing them once they are settled on the disk (sync first:
+#           the usual rerun, minutes later), beside a plain loop that creates,
+#           writes and closes the same files (sox is left out: 25,600
+#           processes measure process start-up).
 # --tiny makes each disc a few MiB, for CI to keep the script working.
+# --against BUILD_DIR also times that build's velmora-voice (an earlier
+# version) on the same discs, in the same rounds.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build="$here/../build"
 runs=5
 tiny=0
 only=""
+against=""
 while [ $# -gt 0 ]; do
   case "$1" in
     --tiny) tiny=1 runs=3 ;;
     --runs) runs=$2; shift ;;
     --only) only=$2; shift ;;
+    --against) against=$(cd "$2" && pwd); shift ;;
     *) build=$1 ;;
   esac
   shift
@@ -51,6 +59,13 @@ ratio() { echo "$1 / $2" | bc -l; }
 run_velmora() {
   (cd "$work/out" && echo D | VELMORA_DRIVE_D="$work/disc" "$@" "$build/velmora-voice" >/dev/null)
 }
+# The same program of another build.
+run_against() {
+  (cd "$work/out" && echo D | VELMORA_DRIVE_D="$work/disc" "$against/velmora-voice" >/dev/null)
+}
+# The floor for writing the WAVs: each created (or cut to nothing), written and
+# closed in place, the same names and sizes, nothing else.
+run_plain() { (cd "$work/out" && "$build/bench/vv_plain_write" "$work/voices.tsv"); }
 run_cp() { cp "$work"/disc/*.SND "$work/out/"; }
 run_sox() {
   local n=0
@@ -64,6 +79,9 @@ timed() { local a b; a=$(now); "$@"; b=$(now); echo "$b - $a" | bc -l; }
 
 have_sox=0
 command -v sox >/dev/null && have_sox=1
+have_plain=0
+[ -x "$build/bench/vv_plain_write" ] || cmake --build "$build" --target vv_plain_write >/dev/null 2>&1 || true
+[ -x "$build/bench/vv_plain_write" ] && have_plain=1
 
 make_disc() {
   rm -rf "$work/disc"
@@ -96,17 +114,22 @@ peak_memory() {
 
 # The program, cp and sox in alternating rounds.
 bench_against_cp_and_sox() {
-  local -a t_vv=() t_cp=() t_sox=()
+  local -a t_vv=() t_cp=() t_sox=() t_old=()
   for ((i = 0; i < runs; i++)); do
     fresh; t_vv+=("$(timed run_velmora)")
     fresh; t_cp+=("$(timed run_cp)")
     if [ $have_sox = 1 ]; then fresh; t_sox+=("$(timed run_sox)"); fi
+    if [ -n "$against" ]; then fresh; t_old+=("$(timed run_against)"); fi
   done
-  local m_vv m_cp m_sox
+  local m_vv m_cp m_sox m_old
   m_vv=$(median "${t_vv[@]}")
   m_cp=$(median "${t_cp[@]}")
   printf 'velmora-voice  median %8.3f s\n' "$m_vv"
   printf 'cp             median %8.3f s   velmora-voice / cp  = %.2f\n' "$m_cp" "$(ratio "$m_vv" "$m_cp")"
+  if [ -n "$against" ]; then
+    m_old=$(median "${t_old[@]}")
+    printf 'the other build median %7.3f s   velmora-voice / it  = %.2f\n' "$m_old" "$(ratio "$m_vv" "$m_old")"
+  fi
   if [ $have_sox = 1 ]; then
     m_sox=$(median "${t_sox[@]}")
     printf 'sox per voice  median %8.3f s   velmora-voice / sox = %.2f\n' "$m_sox" "$(ratio "$m_vv" "$m_sox")"
@@ -116,21 +139,50 @@ bench_against_cp_and_sox() {
   peak_memory
 }
 
-# The program into an empty folder, the program replacing its own WAVs, cp.
+# Into an empty folder, then replacing the WAVs just written, then (after a
+# sync) replacing them settled on the disk: for the program, the other build
+# and the plain loop; and cp.
 bench_clips() {
-  local -a t_new=() t_again=() t_cp=()
+  local -a t_new=() t_again=() t_settled=() t_cp=()
+  local -a o_new=() o_settled=() p_new=() p_settled=()
   for ((i = 0; i < runs; i++)); do
     fresh; t_new+=("$(timed run_velmora)")
     t_again+=("$(timed run_velmora)")
+    sync; t_settled+=("$(timed run_velmora)")
+    if [ -n "$against" ]; then
+      fresh; o_new+=("$(timed run_against)")
+      sync; o_settled+=("$(timed run_against)")
+    fi
+    if [ $have_plain = 1 ]; then
+      fresh; p_new+=("$(timed run_plain)")
+      sync; p_settled+=("$(timed run_plain)")
+    fi
     fresh; t_cp+=("$(timed run_cp)")
   done
-  local m_new m_again m_cp
+  local m_new m_again m_settled m_cp
   m_new=$(median "${t_new[@]}")
   m_again=$(median "${t_again[@]}")
+  m_settled=$(median "${t_settled[@]}")
   m_cp=$(median "${t_cp[@]}")
-  printf 'velmora-voice, empty folder  median %8.3f s   %6.0f clips/s\n' "$m_new" "$(ratio "$voices" "$m_new")"
-  printf 'velmora-voice, replacing     median %8.3f s   %6.0f clips/s\n' "$m_again" "$(ratio "$voices" "$m_again")"
-  printf 'cp of the .SND files         median %8.3f s\n' "$m_cp"
+  printf 'velmora-voice, empty folder        median %8.3f s   %6.0f clips/s\n' "$m_new" "$(ratio "$voices" "$m_new")"
+  printf 'velmora-voice, replacing just now  median %8.3f s   %6.0f clips/s\n' "$m_again" "$(ratio "$voices" "$m_again")"
+  printf 'velmora-voice, replacing settled   median %8.3f s   %6.0f clips/s\n' "$m_settled" "$(ratio "$voices" "$m_settled")"
+  local m
+  if [ -n "$against" ]; then
+    m=$(median "${o_new[@]}")
+    printf 'the other build, empty folder      median %8.3f s   velmora-voice / it = %.2f\n' "$m" "$(ratio "$m_new" "$m")"
+    m=$(median "${o_settled[@]}")
+    printf 'the other build, replacing settled median %8.3f s   velmora-voice / it = %.2f\n' "$m" "$(ratio "$m_settled" "$m")"
+  fi
+  if [ $have_plain = 1 ]; then
+    m=$(median "${p_new[@]}")
+    printf 'create-write-close, empty folder   median %8.3f s   velmora-voice / it = %.2f\n' "$m" "$(ratio "$m_new" "$m")"
+    m=$(median "${p_settled[@]}")
+    printf 'create-write-close, over settled   median %8.3f s   velmora-voice / it = %.2f\n' "$m" "$(ratio "$m_settled" "$m")"
+  else
+    echo "no vv_plain_write (built with the benchmarks): no create-write-close loop"
+  fi
+  printf 'cp of the .SND files               median %8.3f s\n' "$m_cp"
 }
 
 if [ -z "$only" ] || [ "$only" = spread ]; then

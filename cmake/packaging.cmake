@@ -29,8 +29,25 @@ else()
   # project (GNUInstallDirs' default would be share/doc/velmora_voice).
   set(VV_INSTALL_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/velmora-voice)
   install(TARGETS velmora-voice RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/velmora-voice.1
-          DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  # The manual goes compressed, as Debian asks of a package and man reads
+  # anywhere: gzip -9 without the file's name and time, so that the same
+  # sources give the same bytes.
+  find_program(VV_GZIP gzip)
+  if(VV_GZIP)
+    add_custom_command(
+      OUTPUT velmora-voice.1.gz
+      COMMAND ${VV_GZIP} -9 -n -k -f velmora-voice.1
+      DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/velmora-voice.1
+      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+      VERBATIM)
+    add_custom_target(manual-gz ALL DEPENDS velmora-voice.1.gz)
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/velmora-voice.1.gz
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  else()
+    message(STATUS "gzip not found: the manual is installed uncompressed")
+    install(FILES ${CMAKE_CURRENT_BINARY_DIR}/velmora-voice.1
+            DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
   install(FILES README.md DESTINATION ${VV_INSTALL_DOCDIR})
   # Debian looks for the license under this name.
   install(FILES LICENSE DESTINATION ${VV_INSTALL_DOCDIR} RENAME copyright)

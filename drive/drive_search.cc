@@ -2,6 +2,7 @@
 // image, behind one search.
 #include "drive/drive_search.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -55,6 +56,9 @@ int drv_find_first(const char* pattern, drv_search** out, drv_entry* first) {
   // The root and a 12-character name must fit the caller's path buffer.
   if (r == 0 && s->root.size() + 13 > drv_path_cap) r = -1;
   if (r != 0) {
+    // Where the letter led, for whoever runs it the first time; standard
+    // output keeps the program's own texts.
+    if (s->image == nullptr) std::fputs(drive_note(letter).c_str(), stderr);
     drv_find_close(s);
     return -1;
   }

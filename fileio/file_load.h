@@ -4,7 +4,8 @@
 // memory per file); otherwise it is read into one buffer reused across files.
 // Mapped bytes follow the file: every read of them goes through map_guard
 // (platform/file_map.h), which turns a file cut short under the program into
-// a read failure.
+// a read failure, and what was read is kept only once map_holds tells that the
+// file still holds it (a cut inside the last page reads as zeros).
 #pragma once
 
 #include <cstdint>

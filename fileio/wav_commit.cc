@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "fileio/wav_out.h"
+#include "fileio/wav_header.h"
 #include "platform/console.h"
 #include "platform/new_file.h"
 
@@ -22,6 +22,7 @@ struct pending_wav {
 
 pending_wav g_wav;
 unsigned long g_serial = 0;
+bool g_unnamed_fails = false;  // a link of an unnamed file failed: use none
 
 void give_up() {
   if (g_wav.file != -1) new_file_close(g_wav.file);
@@ -49,8 +50,8 @@ bool temp_name(char* out, size_t cap, const char* name) {
 bool name_temporary(bool link_open) {
   for (int tries = 0; tries < 100; ++tries) {
     if (!temp_name(g_wav.temp, sizeof g_wav.temp, g_wav.name)) return false;
-    // Armed before it exists: an interruption between the two finds nothing
-    // or a file of its own name to remove, never another's.
+    // Armed first; the removal takes effect once the file is made under the
+    // name, so an interruption never removes an entry that is not ours.
     new_file_arm(g_wav.temp);
     bool exists = false;
     if (link_open) {
@@ -69,6 +70,18 @@ bool name_temporary(bool link_open) {
     if (!exists) return false;
   }
   return false;
+}
+
+// The unnamed file could not be named (a file system that refuses the
+// link): its bytes go into a named temporary instead, and every later WAV
+// starts with one.
+bool copy_to_temporary() {
+  g_unnamed_fails = true;
+  new_file unnamed = g_wav.file;
+  g_wav.file = -1;
+  bool copied = name_temporary(false) && new_file_copy(unnamed, g_wav.file) == 0;
+  new_file_close(unnamed);
+  return copied;
 }
 
 }  // namespace
@@ -97,7 +110,7 @@ int32_t wav_begin(const char* name, uint32_t count, int32_t rate, uint16_t bits,
   int there = new_file_replaceable(name);
   if (there < 0) return -602;
   g_wav.named = false;
-  if (there == 0) {
+  if (there == 0 && !g_unnamed_fails) {
     // The name is free: a file without a name, named once whole, leaves
     // nothing behind whatever ends the process.
     char folder[new_file_path_cap];
@@ -149,8 +162,9 @@ int32_t wav_finish() {
       con_fill("done > %s\n", g_wav.name);
       return 0;
     }
-    // The name was taken meanwhile: replace it as any earlier file.
-    if (!exists || !name_temporary(true)) {
+    // The name was taken meanwhile: replace it as any earlier file. A link
+    // that fails for any other reason is no failed write: the bytes are there.
+    if (!(exists && name_temporary(true)) && !copy_to_temporary()) {
       give_up();
       return -602;
     }

@@ -5,7 +5,8 @@
 // and the host allows it, a file without a name (nothing is left of it if the
 // process dies) that gets the final name at the end; otherwise a temporary
 // ".<final name>.<process id>-<n>.tmp", created exclusively, that is closed
-// and then put in place of the file of the final name at once. So a file
+// and then renamed over the file of the final name at once (a file without a
+// name that the file system refuses to name is copied into one). So a file
 // under a final name is always whole; a failure, or an interruption, removes
 // the temporary and leaves a file of the final name from before as it was;
 // a link under the final name is replaced, never written through. Only a hard
@@ -17,10 +18,11 @@
 
 #include <cstdint>
 
-// Starts the WAV name for count bytes of sample data at rate (see wav_out for
-// the arguments and the header): creates its new file and fills the header,
-// which goes out with the first piece (or with wav_finish when no piece
-// comes). Returns 0; -501 for the arguments wav_out refuses (nothing
+// Starts the WAV name for count bytes of sample data at rate, bits per
+// sample and channels, rounded down to whole samples: creates its new file
+// and fills the header (fileio/wav_header.h), which goes out with the first
+// piece (or with wav_finish when no piece comes). Returns 0; -501 when bits
+// is not 8 or 16, name is null, or count, rate or channels is 0 (nothing
 // created); -602 when no new file can be created (nothing left behind).
 int32_t wav_begin(const char* name, uint32_t count, int32_t rate, uint16_t bits, uint16_t channels);
 

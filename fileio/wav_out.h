@@ -1,13 +1,8 @@
-// Writing PCM sample data as a WAV file with the canonical 44-byte header.
+// Writing PCM sample data as a WAV file at once, through the commit of
+// fileio/wav_commit.h, with the header of fileio/wav_header.h.
 #pragma once
 
 #include <cstdint>
-
-inline constexpr uint32_t k_wav_header_size = 44;
-
-// Fills the 44-byte header for data_len bytes of sample data.
-void wav_header(uint8_t out[k_wav_header_size], uint32_t data_len, int32_t rate, uint16_t bits,
-                uint16_t channels);
 
 // Writes name as a WAV file (replacing any file of that name, see
 // fileio/wav_commit.h for how): the header, then the first bytes of data

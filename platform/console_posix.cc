@@ -35,7 +35,8 @@ void con_put_text(const char* sjis, size_t n) {
 
 void con_put_name(const char* name) {
   if (g_terminal) {
-    std::string shown = shown_name(name, g_show_utf8);
+    // The terminal may read UTF-8 whatever this program's locale says.
+    std::string shown = shown_name(name, true);
     std::fwrite(shown.data(), 1, shown.size(), stdout);
   } else {
     std::fputs(name, stdout);

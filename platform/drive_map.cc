@@ -1,5 +1,6 @@
 // The mapping the environment gives a letter, the same on every host.
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "platform/ascii.h"
@@ -11,4 +12,19 @@ std::string drive_mapping(int letter) {
   std::string var = std::string("VELMORA_DRIVE_") + upper;
   const char* v = std::getenv(var.c_str());
   return (v != nullptr && v[0] != '\0') ? v : "";
+}
+
+std::string drive_note(int letter) {
+  if (!ascii_is_letter(letter)) return "";
+  std::string mapped = drive_mapping(letter);
+  if (mapped.empty()) return drive_unmapped_note(letter);
+  char upper = static_cast<char>(ascii_upper(static_cast<unsigned char>(letter)));
+  std::string said = std::string("velmora-voice: VELMORA_DRIVE_") + upper + " is " + mapped;
+  std::error_code ec;
+  std::filesystem::file_status st = std::filesystem::status(mapped, ec);
+  if (!std::filesystem::exists(st)) return said + ", which does not exist\n";
+  if (!std::filesystem::is_directory(st)) {
+    return said + ", which cannot be opened as a disc image (ISO, raw BIN/IMG or CUE sheet)\n";
+  }
+  return "";
 }

@@ -18,3 +18,15 @@ std::string drive_mapping(int letter);
 // on Windows:
 //   2. the drive itself, "<letter>:\" with the letter as typed.
 std::string drive_directory(int letter);
+
+// One English line, with its line end, for standard error once the letter
+// led to nothing that could be searched, saying why: its mapping names
+// nothing that exists, or a file that did not open as a disc image (ask only
+// once it did not); or, on POSIX hosts, it maps to nothing at all, naming the
+// places looked at and how to map it. "" when the letter leads to a folder
+// (an empty one included) or no letter was given.
+std::string drive_note(int letter);
+
+// The host's half of drive_note for a letter without a mapping: "" where the
+// letter leads somewhere (on Windows, always).
+std::string drive_unmapped_note(int letter);

@@ -19,6 +19,21 @@ bool is_there(const std::string& p) {
 
 }  // namespace
 
+namespace {
+
+// The Wine drive a letter would be, or "" without WINEPREFIX and HOME.
+std::string wine_drive(char lower) {
+  std::string prefix;
+  if (const char* wp = env_nonempty("WINEPREFIX")) {
+    prefix = wp;
+  } else if (const char* home = env_nonempty("HOME")) {
+    prefix = std::string(home) + "/.wine";
+  }
+  return prefix.empty() ? "" : prefix + "/dosdevices/" + lower + ":";
+}
+
+}  // namespace
+
 std::string drive_directory(int letter) {
   if (!ascii_is_letter(letter)) return "";
   char lower = static_cast<char>(ascii_lower(static_cast<unsigned char>(letter)));
@@ -26,18 +41,23 @@ std::string drive_directory(int letter) {
   std::string mapped = drive_mapping(letter);
   if (!mapped.empty()) return mapped;
 
-  std::string prefix;
-  if (const char* wp = env_nonempty("WINEPREFIX")) {
-    prefix = wp;
-  } else if (const char* home = env_nonempty("HOME")) {
-    prefix = std::string(home) + "/.wine";
-  }
-  if (!prefix.empty()) {
-    std::string dos = prefix + "/dosdevices/" + lower + ":";
-    if (is_there(dos)) return dos;
-  }
+  std::string dos = wine_drive(lower);
+  if (!dos.empty() && is_there(dos)) return dos;
 
   std::string mnt = std::string("/mnt/") + lower;
   if (is_there(mnt)) return mnt;
   return "";
+}
+
+std::string drive_unmapped_note(int letter) {
+  if (!ascii_is_letter(letter) || !drive_directory(letter).empty()) return "";
+  char lower = static_cast<char>(ascii_lower(static_cast<unsigned char>(letter)));
+  char upper = static_cast<char>(ascii_upper(static_cast<unsigned char>(letter)));
+  std::string var = std::string("VELMORA_DRIVE_") + upper;
+  std::string dos = wine_drive(lower);
+  std::string places = dos.empty() ? std::string("/mnt/") + lower + " does not exist"
+                                   : "neither " + dos + " nor /mnt/" + lower + " exists";
+  return "velmora-voice: drive " + std::string(1, upper) + " is not mapped: " + var +
+         " is not set and " + places + "; set " + var + " to the disc's folder or image, e.g. " +
+         var + "=/media/cdrom velmora-voice\n";
 }

@@ -12,3 +12,6 @@ std::string drive_directory(int letter) {
   // The letter as typed: a lower-case reply names the drive in lower case.
   return std::string(1, static_cast<char>(letter)) + ":\\";
 }
+
+// A letter always names a drive here; a drive without a disc says so itself.
+std::string drive_unmapped_note(int /*letter*/) { return ""; }

@@ -30,6 +30,13 @@ bool map_input_files();
 // Releases a view from file_map; an empty view is allowed.
 void file_unmap(file_view* view);
 
+// Whether the file a view was mapped from still holds the len bytes at data
+// (which lie in that view): a file cut inside its last mapped page raises no
+// fault, its lost bytes just read as zeros, so whoever keeps what it read asks
+// this after reading. Asks the file itself (POSIX: fstat of the descriptor kept
+// with the view). True for memory that is no view.
+bool map_holds(const uint8_t* data, uint64_t len);
+
 // Runs work(ctx), guarding its reads of mapped bytes. Returns 0 when work ran
 // to its end; -601 when a mapped page turned out to be gone (the file shrank):
 // work was then cut short at that read, so it must neither take anything that

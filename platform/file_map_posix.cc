@@ -1,6 +1,11 @@
 // File views on POSIX hosts: mmap, and a SIGBUS handler for the guard. A read
 // of a mapped page past the end of a file that was cut short raises SIGBUS;
-// inside map_guard the handler jumps back out of the read.
+// inside map_guard the handler jumps back out of the read. A cut inside the
+// last page raises nothing (its lost bytes read as zeros), so each view keeps
+// its file open and map_holds asks that file for its size. Any other SIGBUS
+// removes the WAV being written before it goes where it went before; the
+// handler is installed even where the program was started to ignore SIGBUS
+// (a fault cannot be ignored), and a SIGBUS sent to it then stays ignored.
 #include <fcntl.h>
 #include <setjmp.h>
 #include <signal.h>
@@ -11,6 +16,7 @@
 #include <cstdint>
 
 #include "platform/file_map.h"
+#include "platform/new_file.h"
 
 namespace {
 
@@ -19,13 +25,15 @@ namespace {
 constexpr int k_max_views = 8;
 struct mapped_range {
   uintptr_t lo = 0, hi = 0;
+  int fd = -1;         // the file the view was mapped from, for its size
+  uint64_t start = 0;  // file offset of lo
 };
 mapped_range g_views[k_max_views];
 
 sigjmp_buf g_jump;
 volatile sig_atomic_t g_guarding = 0;
 struct sigaction g_previous;
-bool g_installed = false;
+volatile sig_atomic_t g_installed = 0;
 
 bool is_mapped(uintptr_t a) {
   for (const mapped_range& v : g_views) {
@@ -34,31 +42,45 @@ bool is_mapped(uintptr_t a) {
   return false;
 }
 
+bool ignored(const struct sigaction& sa) {
+  return (sa.sa_flags & SA_SIGINFO) == 0 && sa.sa_handler == SIG_IGN;
+}
+
 void on_sigbus(int sig, siginfo_t* info, void* /*context*/) {
   if (g_guarding != 0 && is_mapped(reinterpret_cast<uintptr_t>(info->si_addr))) {
     siglongjmp(g_jump, 1);
   }
-  // Not a read of ours: hand the signal to whoever had it before. A fault
-  // repeats when the handler returns; a signal that was sent is sent again.
-  sigaction(SIGBUS, &g_previous, nullptr);
-  if (info->si_code <= 0) raise(sig);
+  bool sent = info->si_code <= 0;
+  // The program was started to ignore SIGBUS: one that is sent stays
+  // ignored, and the guard stays in place.
+  if (sent && ignored(g_previous)) return;
+  // Not a read of ours: whatever had the signal before gets it, and that may
+  // end the process, so the WAV being written goes first. A fault repeats
+  // when the handler returns, and one that is ignored cannot be: it ends the
+  // process as by default; a signal that was sent is sent again.
+  new_file_remove_armed();
+  struct sigaction next = g_previous;
+  if (ignored(next)) next.sa_handler = SIG_DFL;
+  sigaction(SIGBUS, &next, nullptr);
+  g_installed = 0;  // the next view installs the guard again
+  if (sent) raise(sig);
 }
 
 void install_handler() {
-  if (g_installed) return;
+  if (g_installed != 0) return;
   struct sigaction sa {};
   sa.sa_sigaction = on_sigbus;
   // SA_NODEFER: SIGBUS stays unblocked after the jump, so the guard need not
   // save and restore the signal mask (a system call) on every piece it reads.
   sa.sa_flags = SA_SIGINFO | SA_NODEFER;
   sigemptyset(&sa.sa_mask);
-  if (sigaction(SIGBUS, &sa, &g_previous) == 0) g_installed = true;
+  if (sigaction(SIGBUS, &sa, &g_previous) == 0) g_installed = 1;
 }
 
-bool remember(uintptr_t lo, uintptr_t hi) {
+bool remember(const mapped_range& view) {
   for (mapped_range& v : g_views) {
     if (v.hi == 0) {
-      v = {lo, hi};
+      v = view;
       return true;
     }
   }
@@ -67,7 +89,10 @@ bool remember(uintptr_t lo, uintptr_t hi) {
 
 void forget(uintptr_t lo) {
   for (mapped_range& v : g_views) {
-    if (v.lo == lo && v.hi != 0) v = {};
+    if (v.lo == lo && v.hi != 0) {
+      close(v.fd);
+      v = {};
+    }
   }
 }
 
@@ -101,11 +126,15 @@ int32_t file_map(const char* path, uint64_t offset, uint64_t len, file_view* out
   const uint64_t span = offset - start + len;
   install_handler();
   void* base = mmap(nullptr, span, PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(start));
-  close(fd);  // the mapping keeps the file
-  if (base == MAP_FAILED) return 1;
+  if (base == MAP_FAILED) {
+    close(fd);
+    return 1;
+  }
   uintptr_t lo = reinterpret_cast<uintptr_t>(base);
-  if (!g_installed || !remember(lo, lo + span)) {
+  // The descriptor stays open with the view: map_holds asks it for the size.
+  if (g_installed == 0 || !remember({lo, lo + span, fd, start})) {
     munmap(base, span);
+    close(fd);
     return 1;
   }
   // The walk reads the file front to back, once.
@@ -125,6 +154,19 @@ void file_unmap(file_view* view) {
     munmap(view->base, view->span);
   }
   *view = file_view{};
+}
+
+bool map_holds(const uint8_t* data, uint64_t len) {
+  uintptr_t a = reinterpret_cast<uintptr_t>(data);
+  for (const mapped_range& v : g_views) {
+    if (v.hi == 0 || a < v.lo || a >= v.hi) continue;
+    struct stat st;
+    if (fstat(v.fd, &st) != 0) return false;
+    // Offsets inside a mapping of at most 2^63 bytes: no wrap.
+    uint64_t end = v.start + (a - v.lo) + len;
+    return static_cast<uint64_t>(st.st_size) >= end;
+  }
+  return true;
 }
 
 int32_t map_guard(void (*work)(void* ctx), void* ctx) {

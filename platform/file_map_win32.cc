@@ -59,6 +59,9 @@ void file_unmap(file_view* view) {
   *view = file_view{};
 }
 
+// A local file cannot be cut short while a view of it exists.
+bool map_holds(const uint8_t* /*data*/, uint64_t /*len*/) { return true; }
+
 int32_t map_guard(void (*work)(void* ctx), void* ctx) {
   // A local file cannot shrink while a view of it exists, so there is nothing
   // to catch for the files this program maps.

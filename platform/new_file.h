@@ -54,10 +54,24 @@ void new_file_remove(const char* path);
 
 // Arms the removal of path on interruption (path is copied; at most
 // new_file_path_cap bytes with its terminator); disarm once it is renamed or
-// removed. One path at a time.
+// removed. One path at a time. Arm before the file is made: on POSIX the
+// removal takes effect only once new_file_create or new_file_link has made
+// path, so an entry of that name that is not this process's own is never
+// removed, and none of its own is left unarmed.
 inline constexpr size_t new_file_path_cap = 4096 + 128;
 void new_file_arm(const char* path);
 void new_file_disarm();
+
+// Copies every byte written so far to the unnamed file from into to (a file
+// from new_file_create): where an unnamed file cannot be linked (a file
+// system that refuses it), its bytes still reach a named file. Returns 0, or
+// -1. Hosts without unnamed files never get here.
+int new_file_copy(new_file from, new_file to);
+
+// POSIX hosts: removes the armed file now, from the handler of a signal that
+// ends the process and is not one of the interruptions above (a SIGBUS that
+// is no read of a mapped file). Async-signal-safe; the arm stays.
+void new_file_remove_armed();
 
 // Where the last component of path begins: the offset after its last
 // separator, 0 when it has none.

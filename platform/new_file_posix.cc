@@ -1,15 +1,19 @@
 // New files on POSIX hosts: on Linux an unnamed file (O_TMPFILE) linked under
 // its final name; else, and when that name is taken, a file opened with
-// O_CREAT | O_EXCL | O_NOFOLLOW and put in place with an exchange (Linux) or
-// a rename; and handlers of SIGINT, SIGQUIT, SIGTERM, SIGHUP and SIGXFSZ (a
-// file-size limit reached) that remove the armed temporary.
+// O_CREAT | O_EXCL | O_NOFOLLOW and renamed over the earlier file; and
+// handlers of SIGINT, SIGQUIT, SIGTERM, SIGHUP and SIGXFSZ (a file-size limit
+// reached) that remove the armed temporary.
 //
-// Why not always a temporary and a rename: each costs two more changes of the
-// folder per file, and on ext4 a rename onto an existing file also starts
-// writing the new file out at once. With a few thousand small clips that made
-// a run about twice as slow as writing the files in place.
+// Why a plain rename over the earlier file: ext4 (auto_da_alloc), btrfs and
+// XFS write the new file's data out before such a rename is committed, so
+// after a power cut the name holds the earlier file or the whole new one. An
+// exchange of the two names and an unlink of the old one did not start that
+// write-out: after a power cut both were gone and the name held an empty
+// file. A flush (fdatasync) before the exchange also kept them, at about
+// twice the time of the rename over files already on disk.
 #include <errno.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -25,12 +29,14 @@
 namespace {
 
 char g_armed_path[new_file_path_cap];
+// 0: nothing armed; 1: a path armed whose file is not made yet; 2: the armed
+// path is this process's own file, to be removed on interruption.
 volatile sig_atomic_t g_armed = 0;
 bool g_handlers = false;
 
 // Only async-signal-safe calls: unlink, signal, sigprocmask, raise.
 void on_interrupt(int sig) {
-  if (g_armed != 0) unlink(g_armed_path);
+  if (g_armed == 2) unlink(g_armed_path);
   signal(sig, SIG_DFL);
   sigset_t s;
   sigemptyset(&s);
@@ -61,6 +67,23 @@ void install_handlers() {
   }
 }
 
+// While a file is made under the armed path, the signals that remove it
+// wait: it is armed once it is there, never before and never too late.
+sigset_t hold_removals() {
+  sigset_t s, before;
+  sigemptyset(&s);
+  for (int sig : k_interruptions) sigaddset(&s, sig);
+  sigaddset(&s, SIGBUS);
+  pthread_sigmask(SIG_BLOCK, &s, &before);
+  return before;
+}
+
+void made(const char* path) {
+  if (g_armed == 1 && std::strcmp(path, g_armed_path) == 0) g_armed = 2;
+}
+
+void release_removals(const sigset_t& before) { pthread_sigmask(SIG_SETMASK, &before, nullptr); }
+
 }  // namespace
 
 new_file new_file_create_unnamed(const char* folder) {
@@ -68,7 +91,8 @@ new_file new_file_create_unnamed(const char* folder) {
   // Linking it later goes through /proc; without /proc it could not be named.
   static const bool proc = access("/proc/self/fd", X_OK) == 0;
   if (!proc) return -1;
-  int fd = open(folder[0] != '\0' ? folder : ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  // Open to reading too: should the link fail, its bytes are copied out.
+  int fd = open(folder[0] != '\0' ? folder : ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   return fd < 0 ? -1 : fd;
 #else
   (void)folder;
@@ -80,19 +104,24 @@ int new_file_link(new_file f, const char* path, bool* exists) {
   *exists = false;
   char self[64];
   std::snprintf(self, sizeof self, "/proc/self/fd/%d", static_cast<int>(f));
-  if (linkat(AT_FDCWD, self, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0) return 0;
-  *exists = errno == EEXIST;
-  return -1;
+  sigset_t before = hold_removals();
+  bool linked = linkat(AT_FDCWD, self, AT_FDCWD, path, AT_SYMLINK_FOLLOW) == 0;
+  int e = errno;
+  if (linked) made(path);
+  release_removals(before);
+  *exists = !linked && e == EEXIST;
+  return linked ? 0 : -1;
 }
 
 new_file new_file_create(const char* path, bool* exists) {
   *exists = false;
+  sigset_t before = hold_removals();
   int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-  if (fd < 0) {
-    *exists = errno == EEXIST;
-    return -1;
-  }
-  return fd;
+  int e = errno;
+  if (fd >= 0) made(path);
+  release_removals(before);
+  *exists = fd < 0 && e == EEXIST;
+  return fd < 0 ? -1 : fd;
 }
 
 int new_file_write(new_file f, const uint8_t* head, size_t head_len, const uint8_t* body,
@@ -132,24 +161,21 @@ int new_file_replaceable(const char* path) {
   return access(path, W_OK) == 0 ? 1 : -1;
 }
 
-int new_file_replace(const char* from, const char* to) {
-#if defined(RENAME_EXCHANGE)
-  // An exchange, then the old file goes: the same outcome as a rename onto
-  // it, without the write-out that ext4 starts for such a rename.
-  if (renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE) == 0) {
-    if (unlink(from) == 0) return 0;
-    // What was swapped out is no file (a folder put there meanwhile): put
-    // both back.
-    renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_EXCHANGE);
-    return -1;
-  }
-  // Nothing to exchange with any more, or a file system without exchanges.
-  if (errno != ENOENT && errno != EINVAL && errno != ENOSYS) return -1;
-#endif
-  return rename(from, to) == 0 ? 0 : -1;
-}
+int new_file_replace(const char* from, const char* to) { return rename(from, to) == 0 ? 0 : -1; }
 
 void new_file_remove(const char* path) { unlink(path); }
+
+int new_file_copy(new_file from, new_file to) {
+  static uint8_t buf[64 << 10];
+  for (off_t at = 0;;) {
+    ssize_t n = pread(static_cast<int>(from), buf, sizeof buf, at);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) return 0;
+    if (new_file_write(to, buf, static_cast<size_t>(n), nullptr, 0) != 0) return -1;
+    at += n;
+  }
+}
 
 void new_file_arm(const char* path) {
   install_handlers();
@@ -159,6 +185,10 @@ void new_file_arm(const char* path) {
 }
 
 void new_file_disarm() { g_armed = 0; }
+
+void new_file_remove_armed() {
+  if (g_armed == 2) unlink(g_armed_path);
+}
 
 size_t new_file_leaf_at(const char* path) {
   const char* slash = std::strrchr(path, '/');

@@ -196,3 +196,6 @@ size_t new_file_leaf_at(const char* path) {
 }
 
 unsigned long new_file_process_id() { return GetCurrentProcessId(); }
+
+// No unnamed files here: nothing is ever copied out of one.
+int new_file_copy(new_file /*from*/, new_file /*to*/) { return -1; }

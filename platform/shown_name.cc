@@ -15,12 +15,12 @@ void put_escaped(std::string& out, unsigned char c) {
 
 }  // namespace
 
-std::string shown_name(const char* name, bool utf8_terminal) {
+std::string shown_name(const char* name, bool c1) {
   std::string out;
   for (size_t i = 0; name[i] != '\0'; ++i) {
     unsigned char c = static_cast<unsigned char>(name[i]);
     unsigned char next = static_cast<unsigned char>(name[i + 1]);
-    if (utf8_terminal && c == 0xC2 && next >= 0x80 && next <= 0x9F) {
+    if (c1 && c == 0xC2 && next >= 0x80 && next <= 0x9F) {
       put_escaped(out, c);
       put_escaped(out, next);
       ++i;

@@ -4,12 +4,14 @@
 // A terminal obeys control bytes: a name holding ESC sequences or a carriage
 // return could retitle the window, clear the screen or forge a result line.
 // So on a terminal each control byte (0x00-0x1F, 0x7F) is shown as "\xHH",
-// two lower-case hex digits. On a UTF-8 terminal the two-byte UTF-8 form of a
-// C1 control (C2 80 to C2 9F) is shown the same way, byte by byte, since such
-// terminals may obey it too. Every other byte is kept, so Shift-JIS and UTF-8
-// names read as they are. Output into a pipe or a file is never escaped.
+// two lower-case hex digits. With c1 set, the two-byte UTF-8 form of a C1
+// control (C2 80 to C2 9F) is shown the same way, byte by byte: a terminal
+// that reads UTF-8 obeys it, whatever locale the program was given, so POSIX
+// terminals always get it escaped; a Windows console only in the UTF-8 code
+// page. Every other byte is kept, so Shift-JIS and UTF-8 names read as they
+// are. Output into a pipe or a file is never escaped.
 #pragma once
 
 #include <string>
 
-std::string shown_name(const char* name, bool utf8_terminal);
+std::string shown_name(const char* name, bool c1);

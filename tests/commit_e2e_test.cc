@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/new_file.h"
 #include "tests/test_support.h"
 
 namespace fs = std::filesystem;
@@ -66,6 +67,41 @@ TEST(Commit, AFailedWriteKeepsTheEarlierFile) {
   EXPECT_EQ(list_dir(out.path), "INTER01_01.WAV INTER01_02.WAV");
 }
 
+TEST(Commit, AFileSystemThatRefusesToLinkUnnamedFilesGetsEveryWav) {
+  temp_dir disc;
+  const std::vector<int16_t> a = ramp(50, 1), b = ramp(60, 2), c = ramp(70, 3);
+  write_bytes(disc.file("INTER01.SND"), snd_file({a, b}));
+  write_bytes(disc.file("INTER02.SND"), snd_file({c}));
+  // FUSE file systems answer EPERM or EOPNOTSUPP; a full folder ENOSPC.
+  for (int error : {EPERM, EOPNOTSUPP, EIO}) {
+    SCOPED_TRACE(strerror(error));
+    temp_dir out;
+    run_options o;
+    o.reply = "D\n";
+    o.cwd = out.path;
+    o.env["VELMORA_DRIVE_D"] = disc.path;
+    o.env["LD_PRELOAD"] = VV_LINK_SHIM;
+    o.env["VV_LINKAT_ERRNO"] = std::to_string(error);
+    // The shim comes before a sanitizer runtime in the load order; that is
+    // harmless here.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    o.env["ASAN_OPTIONS"] = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+    run_result r = run_program(o);
+    const std::string wavs = "INTER01_01.WAV INTER01_02.WAV INTER02_01.WAV";
+    EXPECT_EQ(list_dir(out.path), wavs);  // no temporary left either
+    EXPECT_EQ(r.status, 0);
+    // Both files succeed, in the folder's order.
+    for (const char* line : {"done > INTER01_01.WAV\ndone > INTER01_02.WAV\nSuccess > INTER01\n",
+                             "done > INTER02_01.WAV\nSuccess > INTER02\n"}) {
+      EXPECT_NE(r.out.find(line), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(r.out.find("Failure"), std::string::npos) << r.out;
+    EXPECT_EQ(read_bytes(out.file("INTER01_01.WAV")), expected_wav(a, 11000));
+    EXPECT_EQ(read_bytes(out.file("INTER01_02.WAV")), expected_wav(b, 11000));
+    EXPECT_EQ(read_bytes(out.file("INTER02_01.WAV")), expected_wav(c, 11000));
+  }
+}
+
 TEST(Commit, WavsGetThePermissionsOfANewFile) {
   temp_dir disc, out;
   write_bytes(disc.file("INTER01.SND"), snd_file({ramp(5, 1), ramp(5, 2)}));
@@ -105,6 +141,10 @@ pid_t start(const std::string& disc, const std::string& out, rlim_t file_limit =
     dup2(null, 1);
     setenv("VELMORA_DRIVE_D", disc.c_str(), 1);
     setenv("LC_ALL", "C", 1);
+    // A sanitizer's report would end the process on a SIGBUS in its stead.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(asan != nullptr ? asan : "") + ":handle_sigbus=0").c_str(),
+           1);
     if (chdir(out.c_str()) != 0) _exit(120);
     execl(VV_PROGRAM, VV_PROGRAM, static_cast<char*>(nullptr));
     _exit(121);
@@ -176,8 +216,9 @@ struct interrupted_disc {
 TEST(Commit, AnInterruptionWhileALargeVoiceIsWrittenLeavesOnlyWholeWavs) {
   interrupted_disc d;
   for (bool replacing : {false, true}) {
-    // Ctrl-C, Ctrl-\, kill and a closed terminal.
-    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) {
+    // Ctrl-C, Ctrl-\, kill and a closed terminal; a SIGBUS that no read of
+    // a mapped file raised.
+    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGBUS}) {
       SCOPED_TRACE(replacing ? "replacing" : "into an empty folder");
       SCOPED_TRACE(strsignal(sig));
       temp_dir out;
@@ -212,6 +253,26 @@ TEST(Commit, AFileSizeLimitThatEndsTheRunLeavesNoTemporary) {
   EXPECT_EQ(read_bytes(out.file("INTER01_01.WAV")), expected_wav(small, 11000));
   EXPECT_EQ(read_bytes(out.file("INTER01_02.WAV")), earlier);
   EXPECT_EQ(read_bytes(out.file("INTER01_03.WAV")), earlier);
+}
+
+// In a child: path armed, then made by an exclusive create unless an entry
+// of that name was there, then an interruption.
+void interrupt_after_create(const std::string& path) {
+  bool exists = false;
+  new_file_arm(path.c_str());
+  new_file_create(path.c_str(), &exists);
+  raise(SIGTERM);
+  std::exit(3);
+}
+
+TEST(Commit, AnInterruptionRemovesTheTemporaryOnlyOnceItsCreateSucceeded) {
+  temp_dir out;
+  const std::string theirs = out.file(".INTER01_01.WAV.1-0.tmp"), ours = out.file(".ours.tmp");
+  write_bytes(theirs, {'t'});  // another's, under the name this process picked
+  EXPECT_EXIT(interrupt_after_create(theirs), testing::KilledBySignal(SIGTERM), "");
+  EXPECT_EQ(read_bytes(theirs), bytes({'t'}));
+  EXPECT_EXIT(interrupt_after_create(ours), testing::KilledBySignal(SIGTERM), "");
+  EXPECT_FALSE(fs::exists(ours));
 }
 
 TEST(Commit, WhatAHardKillLeavesDoesNotStopTheNextRun) {

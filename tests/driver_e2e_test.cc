@@ -148,6 +148,43 @@ TEST(Dialogue, EachPickedEntryGetsOneResultLineInListingOrder) {
 }
 
 #ifndef _WIN32
+// Standard output keeps its bytes; standard error says where the letter led.
+TEST(FirstRun, EachDeadEndSaysOnStandardErrorWhereTheLetterLed) {
+  temp_dir disc, out, wine;
+  ASSERT_TRUE(write_bytes(disc.file("NOTES.TXT"), {'h', 'i'}));
+  const std::string no_image = disc.file("NOTES.TXT"), missing = disc.file("missing.iso");
+  if (fs::exists("/mnt/q")) GTEST_SKIP() << "/mnt/q exists here: the letter Q is mapped";
+  const std::string q_note =
+      "velmora-voice: drive Q is not mapped: VELMORA_DRIVE_Q is not set and neither " + wine.path +
+      "/dosdevices/q: nor /mnt/q exists; set VELMORA_DRIVE_Q to the disc's folder or image, "
+      "e.g. VELMORA_DRIVE_Q=/media/cdrom velmora-voice\n";
+  struct row {
+    const char* what;
+    std::string reply, mapped, err;
+  };
+  const row rows[] = {
+      {"a letter mapped to nothing", "Q\n", "", q_note},
+      {"a mapping that names nothing", "D\n", missing,
+       "velmora-voice: VELMORA_DRIVE_D is " + missing + ", which does not exist\n"},
+      {"a mapping that names a file that is no image", "D\n", no_image,
+       "velmora-voice: VELMORA_DRIVE_D is " + no_image +
+           ", which cannot be opened as a disc image (ISO, raw BIN/IMG or CUE sheet)\n"},
+      {"an empty folder says nothing more", "D\n", out.path, ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    run_options o;
+    o.reply = r.reply;
+    o.cwd = out.path;
+    o.env["WINEPREFIX"] = wine.path;
+    if (!r.mapped.empty()) o.env["VELMORA_DRIVE_D"] = r.mapped;
+    run_result res = run_program(o);
+    EXPECT_EQ(res.out, dialogue_head() + k_missing);
+    EXPECT_EQ(res.status, 255);
+    EXPECT_EQ(res.err, r.err);
+  }
+}
+
 // Hosts without drive letters map a letter onto a folder.
 TEST(DriveMapping, RulesApplyInOrder) {
   temp_dir by_env, wine, out;

@@ -61,10 +61,15 @@ run_result run_program(const run_options& options) {
 
   int in_pipe[2], out_pipe[2];
   if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0) std::abort();
+  // Standard error goes to a file: a few lines, read once the program ended.
+  const std::string err_file = empty_home.file("stderr");
+  int err_fd = open(err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (err_fd < 0) std::abort();
   pid_t pid = fork();
   if (pid == 0) {
     dup2(in_pipe[0], 0);
     dup2(out_pipe[1], 1);
+    dup2(err_fd, 2);
     close(in_pipe[0]);
     close(in_pipe[1]);
     close(out_pipe[0]);
@@ -91,7 +96,7 @@ run_result run_program(const run_options& options) {
     (void)ignored;
   }
   close(in_pipe[1]);
-  run_result r{"", -1};
+  run_result r{"", -1, ""};
   char buf[4096];
   ssize_t n;
   while ((n = read(out_pipe[0], buf, sizeof buf)) > 0) r.out.append(buf, static_cast<size_t>(n));
@@ -99,6 +104,9 @@ run_result run_program(const run_options& options) {
   int st = 0;
   waitpid(pid, &st, 0);
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+  close(err_fd);
+  const bytes err = read_bytes(err_file);
+  r.err.assign(err.begin(), err.end());
   return r;
 }
 

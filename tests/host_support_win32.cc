@@ -110,7 +110,7 @@ run_result run_program(const run_options& options) {
   GetExitCodeProcess(pi.hProcess, &code);
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);
-  return {fold_line_ends(raw), static_cast<int>(code & 0xFF)};
+  return {fold_line_ends(raw), static_cast<int>(code & 0xFF), ""};
 }
 
 char test_drive_letter() {

@@ -1,8 +1,14 @@
 # The sample disc run through the program, and every WAV it leaves read back
 # by an independent reader: Python's wave module, and sox --i where present.
 # The generator is deterministic: a second disc made the same way is the same.
+# The generator makes its folder, as the README runs it, and answers --help.
 file(REMOVE_RECURSE "${OUT}")
-file(MAKE_DIRECTORY "${OUT}/disc" "${OUT}/again" "${OUT}/wav")
+file(MAKE_DIRECTORY "${OUT}/again" "${OUT}/wav")
+execute_process(COMMAND "${GENERATOR}" --help WORKING_DIRECTORY "${OUT}" OUTPUT_VARIABLE help
+                COMMAND_ERROR_IS_FATAL ANY)
+if(NOT help MATCHES "^usage: make-sample-disc DIR" OR EXISTS "${OUT}/--help")
+  message(FATAL_ERROR "make-sample-disc --help gave:\n${help}")
+endif()
 execute_process(COMMAND "${GENERATOR}" "${OUT}/disc" COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND "${GENERATOR}" "${OUT}/again" COMMAND_ERROR_IS_FATAL ANY)
 file(GLOB made RELATIVE "${OUT}/disc" "${OUT}/disc/*")

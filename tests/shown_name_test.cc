@@ -16,16 +16,17 @@ TEST(ShownName, ControlBytesAreEscapedAndEverythingElseKept) {
       {"first and last control byte", "\x01\x1f", true, "\\x01\\x1f"},
       {"Shift-JIS kept, 0x5C trail byte included", "\x83\x5c\x81\x5b", false, "\x83\x5c\x81\x5b"},
       {"UTF-8 kept", "\xe3\x82\xbd.SND", true, "\xe3\x82\xbd.SND"},
-      {"a UTF-8 C1 control on a UTF-8 terminal",
+      {"a UTF-8 C1 control",
        "A\xc2\x9b"
        "2J",
        true, "A\\xc2\\x9b2J"},
-      {"the same bytes elsewhere are Shift-JIS",
+      {"the same bytes where no C1 is obeyed are Shift-JIS",
        "A\xc2\x9b"
        "2J",
        false,
        "A\xc2\x9b"
        "2J"},
+      {"the first and the last C1 control", "\xc2\x80\xc2\x9f", true, "\\xc2\\x80\\xc2\\x9f"},
       {"U+00A0 is no control", "\xc2\xa0", true, "\xc2\xa0"},
       {"a lone C2 at the end", "\xc2", true, "\xc2"},
       {"empty", "", true, ""},

@@ -1,12 +1,17 @@
 // A mapped input file cut short under the program, deterministically: the file
 // is truncated after it was loaded and before the walk reads it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 
 #include "fileio/file_load.h"
+#include "platform/new_file.h"
 #include "tests/test_support.h"
 #include "voice/voice_bank.h"
 
@@ -48,6 +53,11 @@ TEST(ShrinkingFile, TheFileFailsWithTheReadMessageAndTheRunGoesOn) {
   const std::vector<int16_t> small = ramp(100), large = ramp(1 << 20);
   snd_layout late;
   late.record_at = 1 << 20;
+  // 10,110 bytes: the second voice's samples end inside the third page.
+  const bytes ten = snd_file({small, ramp(4884)});
+  ASSERT_EQ(ten.size(), 10110u);
+  const bytes late_one = snd_file({small}, late);  // the record in the last page
+  const std::string first_done = "done > " + out.file("T_01.WAV") + "\n";
   struct row {
     const char* what;
     bytes file;
@@ -55,11 +65,20 @@ TEST(ShrinkingFile, TheFileFailsWithTheReadMessageAndTheRunGoesOn) {
     std::string done;  // the lines before the message
     std::string left;  // the WAV files that stay
   };
+  // A cut inside the last mapped page raises no fault: its lost bytes read as
+  // zeros, and only the file's size tells.
   const row rows[] = {
-      {"cut inside the second voice", snd_file({small, large, small}), 1 << 16,
-       "done > " + out.file("T_01.WAV") + "\n", "T_01.WAV"},
+      {"cut inside the second voice", snd_file({small, large, small}), 1 << 16, first_done,
+       "T_01.WAV"},
       {"cut before the record is found", snd_file({small}, late), 1 << 16, "", ""},
       {"cut to nothing", snd_file({small, large}), 0, "", ""},
+      {"one byte of the last page cut", ten, 10109, first_done, "T_01.WAV"},
+      {"cut inside the last page", ten, 9000, first_done, "T_01.WAV"},
+      {"the last page cut whole", ten, 8192, first_done, "T_01.WAV"},
+      {"cut inside the page before", ten, 8000, first_done, "T_01.WAV"},
+      {"cut inside the last page, in the samples", late_one, late.record_at + 120u, "", ""},
+      {"cut inside the last page, in the voice table", late_one, late.record_at + 76u, "", ""},
+      {"cut inside the last page, in the signatures", late_one, late.record_at + 40u, "", ""},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -85,6 +104,74 @@ TEST(ShrinkingFile, TheFileFailsWithTheReadMessageAndTheRunGoesOn) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "done > " + out.file("U_01.WAV") + "\n");
   file_release(&f);
   EXPECT_EQ(read_bytes(out.file("U_01.WAV")), expected_wav(small, 11000));
+}
+
+void read_first_byte(void* at) { (void)*static_cast<const volatile uint8_t*>(at); }
+void send_sigbus(void* /*at*/) { raise(SIGBUS); }
+
+// In a child: a view of ours mapped and a temporary armed, then a guarded
+// work that meets a SIGBUS of another kind: a page of a mapping made behind
+// the guard's back, its file cut to nothing, or a SIGBUS sent. Exits 3 when
+// the guard took it for a shrunk file of ours.
+void sigbus_in_guard(const temp_dir& d, void (*work)(void*)) {
+  loaded_file ours;
+  const std::string path = d.file("INTER01.SND");
+  if (file_load(nullptr, path.c_str(), fs::file_size(path), &ours) != 0) std::exit(5);
+  bool exists = false;
+  new_file_arm(d.file(".T.tmp").c_str());
+  if (new_file_create(d.file(".T.tmp").c_str(), &exists) == -1) std::exit(6);
+  int fd = open(d.file("OTHER").c_str(), O_RDONLY);
+  void* other = mmap(nullptr, 4096, PROT_READ, MAP_PRIVATE, fd, 0);
+  if (other == MAP_FAILED || truncate(d.file("OTHER").c_str(), 0) != 0) std::exit(7);
+  std::exit(map_guard(work, other) == -601 ? 3 : 0);
+}
+
+TEST(ShrinkingFile, ASigbusFromElsewhereEndsTheProcessAndTakesTheTemporary) {
+  struct row {
+    const char* what;
+    void (*work)(void*);
+  };
+  const row rows[] = {{"a fault in another mapping", read_first_byte},
+                      {"a sent SIGBUS", send_sigbus}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    temp_dir d;
+    write_bytes(d.file("INTER01.SND"), snd_file({ramp(100)}));
+    write_bytes(d.file("OTHER"), bytes(8192, 1));
+    // Killed by SIGBUS; under a sanitizer its own report ends the process.
+    auto ended_by_it = [](int st) {
+      return (WIFSIGNALED(st) && WTERMSIG(st) == SIGBUS) ||
+             (WIFEXITED(st) && WEXITSTATUS(st) != 0 && WEXITSTATUS(st) < 3);
+    };
+    EXPECT_EXIT(sigbus_in_guard(d, r.work), ended_by_it, "");
+    EXPECT_FALSE(fs::exists(d.file(".T.tmp")));
+  }
+}
+
+// In a child started with SIGBUS ignored: one is sent, then a mapped file is
+// cut to nothing. Exits 0 when the guard still turned the cut into the read
+// failure.
+void sent_while_ignored(const temp_dir& d) {
+  signal(SIGBUS, SIG_IGN);
+  loaded_file f;
+  const std::string path = d.file("INTER01.SND");
+  if (file_load(nullptr, path.c_str(), fs::file_size(path), &f) != 0) std::exit(5);
+  raise(SIGBUS);
+  if (truncate(path.c_str(), 0) != 0) std::exit(6);
+  testing::internal::CaptureStdout();
+  int32_t r = vos_extract(f.data, static_cast<uint32_t>(f.size), d.file("T").c_str(), "P", 11000);
+  testing::internal::GetCapturedStdout();
+  std::exit(r == -1 ? 0 : 7);
+}
+
+TEST(ShrinkingFile, ASigbusSentWhileIgnoredLeavesTheGuardInPlace) {
+  // A child of its own, started afresh: the guard must not be installed yet.
+  const std::string style = GTEST_FLAG_GET(death_test_style);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  temp_dir d;
+  write_bytes(d.file("INTER01.SND"), snd_file({ramp(1 << 16)}));
+  EXPECT_EXIT(sent_while_ignored(d), testing::ExitedWithCode(0), "");
+  GTEST_FLAG_SET(death_test_style, style);
 }
 
 }  // namespace

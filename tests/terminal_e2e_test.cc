@@ -74,35 +74,34 @@ TEST(Terminal, PromptFirstAndTextsInTheTerminalsCharacterSet) {
 }
 
 TEST(Terminal, ControlBytesOfDiscNamesAreShownEscapedButPipedAsTheyAre) {
-  // Both names are too long for a voice file, so each ends with a failure line
+  // Each name is too long for a voice file, so each ends with a failure line
   // that prints the name in full.
-  const std::string retitle = "INTER\x1b]0;owned\x07.SND";
-  const std::string forge = "INTER\x1b[2K\rSuccess > INTER.SND";
-  for (const std::string& name : {retitle, forge}) {
-    SCOPED_TRACE(name);
+  struct row {
+    std::string name, lang, escaped;
+  };
+  const row rows[] = {
+      {"INTER\x1b]0;owned\x07.SND", "C.UTF-8", "INTER\\x1b]0;owned\\x07.SND"},
+      {"INTER\x1b[2K\rSuccess > INTER.SND", "C.UTF-8", "INTER\\x1b[2K\\x0dSuccess > INTER.SND"},
+      // A terminal that reads UTF-8 obeys C1 controls whatever the locale.
+      {"INTER\xc2\x9b"
+       "2J\xc2\x9fXYZ.SND",
+       "C", "INTER\\xc2\\x9b2J\\xc2\\x9fXYZ.SND"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.escaped);
     temp_dir disc, out;
-    write_bytes(disc.file(name), snd_file({{1, 2}}));
+    write_bytes(disc.file(r.name), snd_file({{1, 2}}));
 
-    shown on_screen = run_on_terminal("C.UTF-8", disc.path, "D\n");
-    std::string escaped;
-    for (char c : name) {
-      if (c == '\x1b')
-        escaped += "\\x1b";
-      else if (c == '\x07')
-        escaped += "\\x07";
-      else if (c == '\r')
-        escaped += "\\x0d";
-      else
-        escaped += c;
-    }
-    EXPECT_NE(on_screen.screen.find("Failure > " + escaped + "\r\n"), std::string::npos)
+    shown on_screen = run_on_terminal(r.lang, disc.path, "D\n");
+    EXPECT_NE(on_screen.screen.find("Failure > " + r.escaped + "\r\n"), std::string::npos)
         << on_screen.screen;
     EXPECT_EQ(on_screen.screen.find('\x1b'), std::string::npos);
+    EXPECT_EQ(on_screen.screen.find("\xc2\x9b"), std::string::npos);
     EXPECT_EQ(on_screen.status, 0);
 
     run_result piped = run_on_drive(disc.path, out.path);
     EXPECT_EQ(piped.out, dialogue_head() + "Error!  " + sjis("ファイル名が長すぎます。\n") +
-                             "Failure > " + name + "\n\n");
+                             "Failure > " + r.name + "\n\n");
   }
 }
 

@@ -3,6 +3,7 @@
 // same options give the same bytes on every host (integer arithmetic only).
 //
 //   make-sample-disc DIR
+//       (DIR is made, with its parents, when it does not exist)
 //       the small sample disc: INTER01.SND, INTER02.SND, INTER03.SND and
 //       LAST.SND with a few voices each, and TITLE.SND, which is no voice file.
 //   make-sample-disc DIR --files N --min-size BYTES --max-size BYTES
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -124,17 +126,36 @@ std::string file_name(int i, int n) {
   return name;
 }
 
+const char k_usage[] =
+    "usage: make-sample-disc DIR [--files N --min-size BYTES --max-size BYTES\n"
+    "                            [--record-at FRACTION] [--voices V] [--manifest FILE]\n"
+    "                            [--last-lead BYTES [--last-size BYTES] [--last-voices V]]]\n"
+    "Writes synthetic voice files into DIR (made when it does not exist).\n"
+    "  DIR alone            the small sample disc: INTER01-03.SND, LAST.SND, TITLE.SND\n"
+    "  --files N            N voice files (at most 100), LAST.SND last\n"
+    "  --min-size/--max-size  their sizes, spread evenly from min to max\n"
+    "  --record-at FRACTION where the record sits in each file (0 to below 1)\n"
+    "  --voices V           voices per file (up to 256)\n"
+    "  --manifest FILE      lists each voice: file, byte offset, byte count, rate\n"
+    "  --last-lead BYTES    other data before LAST.SND's record\n"
+    "  --last-size BYTES    LAST.SND's share after that lead\n"
+    "  --last-voices V      LAST.SND's voices\n";
+
 int usage() {
-  std::fprintf(stderr,
-               "usage: make-sample-disc DIR [--files N --min-size BYTES --max-size BYTES "
-               "[--record-at FRACTION] [--voices V] [--manifest FILE]]\n");
+  std::fputs(k_usage, stderr);
   return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) return usage();
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(k_usage, stdout);
+      return 0;
+    }
+  }
+  if (argc < 2 || argv[1][0] == '-') return usage();
   std::string dir = argv[1];
   int files = 4, voices = 0, last_voices = 0;
   uint64_t min_size = 0, max_size = 0, last_lead = 0, last_size = 0;
@@ -171,6 +192,13 @@ int main(int argc, char** argv) {
     return usage();
   }
 
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    std::fprintf(stderr, "make-sample-disc: cannot make the folder %s: %s\n", dir.c_str(),
+                 ec.message().c_str());
+    return 1;
+  }
   std::FILE* list = nullptr;
   if (!manifest.empty() && (list = std::fopen(manifest.c_str(), "w")) == nullptr) return usage();
   for (int i = 0; i < files; ++i) {

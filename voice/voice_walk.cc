@@ -2,12 +2,14 @@
 // read: each voice is swapped piece by piece into one small buffer and written
 // from there, so voices that share samples each get them as the file holds
 // them. Every read of the image runs under map_guard, as the image may be a
-// mapping of a file that shrinks meanwhile.
+// mapping of a file that shrinks meanwhile; and what was read is kept only
+// once the file is known to still hold it (map_holds), since a cut inside the
+// last page reads as zeros instead of faulting.
 #include <cstdio>
 
-#include "messages/errormes.h"
 #include "fileio/byte_order.h"
 #include "fileio/wav_commit.h"
+#include "messages/errormes.h"
 #include "platform/file_map.h"
 #include "voice/voice_bank.h"
 #include "voice/x_endian.h"
@@ -97,6 +99,11 @@ int32_t write_voice(const char* out_name, const uint8_t* samples, uint32_t bytes
     if (errormes(wav_put(g_piece, n), "wav_out") != 0) return -1;
     done += n;
   }
+  // After the swap, before the commit: the samples came from the file whole.
+  if (!map_holds(samples, bytes)) {
+    wav_abandon();
+    return unreadable();
+  }
   return errormes(wav_finish(), "wav_out");
 }
 
@@ -109,6 +116,11 @@ int32_t vos_write(const uint8_t* image, uint32_t size, uint32_t at, const char* 
   t.size = size;
   t.at = at;
   if (map_guard(read_table, &t) != 0) return unreadable();
+  // The count and the entries read, wherever they ended.
+  uint64_t table_end = t.entries != 0 ? uint64_t{at} + k_voice_table_at +
+                                            uint64_t{k_voice_entry_size} * (t.entries - 1) + 8
+                                      : uint64_t{at} + k_last_voice_at + 1;
+  if (!map_holds(image, table_end < size ? table_end : size)) return unreadable();
   if (t.voices == 0) return damaged(path);
 
   for (unsigned k = 1; k <= t.voices; ++k) {
@@ -131,6 +143,10 @@ int32_t vos_extract(const uint8_t* image, uint32_t size, const char* base, const
                     int32_t rate) {
   record_find f{image, size, -1};
   if (map_guard(find_record, &f) != 0) return unreadable();
+  // A record is found in bytes that were there, and none is missed for zeros
+  // where the file was cut.
+  uint64_t scanned = f.at < 0 ? size : static_cast<uint64_t>(f.at) + k_signed_size;
+  if (!map_holds(image, scanned)) return unreadable();
   if (f.at < 0) return -1;
   return vos_write(image, size, static_cast<uint32_t>(f.at), base, path, rate);
 }
