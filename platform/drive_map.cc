@@ -1,5 +1,4 @@
 // The mapping the environment gives a letter, the same on every host.
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -10,8 +9,7 @@ std::string drive_mapping(int letter) {
   if (!ascii_is_letter(letter)) return "";
   char upper = static_cast<char>(ascii_upper(static_cast<unsigned char>(letter)));
   std::string var = std::string("VELMORA_DRIVE_") + upper;
-  const char* v = std::getenv(var.c_str());
-  return (v != nullptr && v[0] != '\0') ? v : "";
+  return drive_env(var.c_str());
 }
 
 std::string drive_note(int letter) {

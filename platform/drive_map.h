@@ -8,6 +8,12 @@
 // name a folder or a disc image file, on every host.
 std::string drive_mapping(int letter);
 
+// The host's half of drive_mapping: the value of the environment variable
+// name, "" when unset. On Windows it is read wide and given in the ANSI code
+// page, with '?' for a character the code page cannot hold exactly, so that
+// a look-alike never names another folder or image.
+std::string drive_env(const char* name);
+
 // The folder a letter names, or "" when none. The first rule that applies
 // decides:
 //   1. drive_mapping(letter);

@@ -19,6 +19,11 @@ bool is_there(const std::string& p) {
 
 }  // namespace
 
+std::string drive_env(const char* name) {
+  const char* v = std::getenv(name);
+  return v != nullptr ? v : "";
+}
+
 namespace {
 
 // The Wine drive a letter would be, or "" without WINEPREFIX and HOME.

@@ -138,9 +138,10 @@ TEST(ShrinkingFile, ASigbusFromElsewhereEndsTheProcessAndTakesTheTemporary) {
     temp_dir d;
     write_bytes(d.file("INTER01.SND"), snd_file({ramp(100)}));
     write_bytes(d.file("OTHER"), bytes(8192, 1));
-    // Killed by SIGBUS; under a sanitizer its own report ends the process.
+    // Killed by SIGBUS; under a sanitizer its own report ends the process,
+    // by an abort where it is told to abort on errors.
     auto ended_by_it = [](int st) {
-      return (WIFSIGNALED(st) && WTERMSIG(st) == SIGBUS) ||
+      return (WIFSIGNALED(st) && (WTERMSIG(st) == SIGBUS || WTERMSIG(st) == SIGABRT)) ||
              (WIFEXITED(st) && WEXITSTATUS(st) != 0 && WEXITSTATUS(st) < 3);
     };
     EXPECT_EXIT(sigbus_in_guard(d, r.work), ended_by_it, "");

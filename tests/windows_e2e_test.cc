@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/drive_map.h"
 #include "platform/new_file.h"
 #include "tests/test_support.h"
 #include "tools/iso_writer.h"
@@ -162,6 +163,19 @@ TEST(WindowsNames, AJolietNameTheCodePageCannotHoldNeverWritesAnotherWav) {
     wavs += (wavs.empty() ? "" : " ") + row.twin + "_01.WAV";
   }
   EXPECT_EQ(list_dir(out.path), wavs);
+}
+
+TEST(WindowsNames, AMappingTheCodePageCannotHoldNeverNamesAnotherImage) {
+  // The ANSI form of the environment is made with best fit: the variable's
+  // "voicé.iso" would be read as "voice.iso", another image.
+  std::vector<odd_name> rows = odd_names();
+  if (rows.empty()) GTEST_SKIP() << "needs the ANSI code page 932 or 1252";
+  for (const odd_name& row : rows) {
+    SCOPED_TRACE(row.shown);
+    ASSERT_TRUE(SetEnvironmentVariableW(L"VELMORA_DRIVE_Q", wide("C:\\rips\\" + row.utf8).c_str()));
+    EXPECT_EQ(drive_mapping('q'), "C:\\rips\\" + row.shown);
+  }
+  SetEnvironmentVariableW(L"VELMORA_DRIVE_Q", nullptr);
 }
 
 TEST(WindowsNames, OnlyTheFullNameEndsInSndNotTheShortName) {
