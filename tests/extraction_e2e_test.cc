@@ -16,12 +16,6 @@ namespace {
 
 const std::string E = "Error!  ";
 
-std::vector<int16_t> tone(size_t n, int seed) {
-  std::vector<int16_t> s(n);
-  for (size_t i = 0; i < n; ++i) s[i] = static_cast<int16_t>((i * 2654435761u + seed * 977u) >> 7);
-  return s;
-}
-
 struct disc {
   temp_dir dir, out;
   run_result run(const std::string& name, const bytes& file) {

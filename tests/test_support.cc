@@ -7,6 +7,12 @@
 
 namespace fs = std::filesystem;
 
+std::vector<int16_t> tone(size_t n, int seed) {
+  std::vector<int16_t> s(n);
+  for (size_t i = 0; i < n; ++i) s[i] = static_cast<int16_t>((i * 2654435761u + seed * 977u) >> 7);
+  return s;
+}
+
 temp_dir::temp_dir() {
   static std::mt19937_64 rng(std::random_device{}());
   fs::path base = fs::temp_directory_path();

@@ -4,8 +4,13 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tools/snd_writer.h"
+
+// n samples of a seeded pattern that reaches every byte value, so that a
+// byte swapped wrongly or dropped shows in the WAV.
+std::vector<int16_t> tone(size_t n, int seed);
 
 // A fresh folder that is removed with everything in it at the end of scope.
 struct temp_dir {

@@ -24,12 +24,6 @@ namespace {
 
 const std::string E = "Error!  ";
 
-std::vector<int16_t> tone(size_t n, int seed) {
-  std::vector<int16_t> s(n);
-  for (size_t i = 0; i < n; ++i) s[i] = static_cast<int16_t>((i * 2654435761u + seed * 977u) >> 7);
-  return s;
-}
-
 std::wstring wide(const std::string& utf8) {
   int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(),
                               static_cast<int>(utf8.size()), nullptr, 0);
