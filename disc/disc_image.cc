@@ -281,16 +281,34 @@ bool disc_entry_fits(const disc_image* d, size_t i) {
   if (d->track.first != 0) {
     for (const disc_track& t : d->earlier) room += user_room(t, file_size);
   }
+  // Tracks may be described over the same bytes of the file; together they
+  // hold no more than the file does.
+  if (room > file_size) room = file_size;
   if (e.size > room) return false;
-  if (e.extents.size() < 2) return true;
-  // Extents in sector order: each must end before the next begins.
-  std::vector<iso_extent> x(e.extents);
-  std::sort(x.begin(), x.end(),
-            [](const iso_extent& a, const iso_extent& b) { return a.lba < b.lba; });
-  for (size_t k = 1; k < x.size(); ++k) {
-    uint64_t end =
-        uint64_t{x[k - 1].lba} + (uint64_t{x[k - 1].size} + k_user_size - 1) / k_user_size;
-    if (end > x[k].lba) return false;
+  // Each extent lies whole in the track that holds its first sector, so that
+  // no file's bytes are taken from the next track or from a descriptor
+  // stored after the sectors; and no two extents share bytes of the file,
+  // also where two tracks are described over the same bytes, so that no
+  // entry claims more than the file holds.
+  struct span {
+    uint64_t begin, end;
+  };
+  std::vector<span> spans;
+  spans.reserve(e.extents.size());
+  for (const iso_extent& x : e.extents) {
+    if (x.size == 0) continue;
+    const disc_track& t = track_of(d, x.lba);
+    const uint64_t sectors = (uint64_t{x.size} - 1) / k_user_size + 1;
+    uint64_t off;
+    if (sector_offset(t, x.lba, file_size, &off) != 0 || !sector_in_track(t, x.lba + sectors - 1))
+      return false;
+    // Inside a track that a 64-bit offset reaches, so this cannot wrap.
+    spans.push_back({off, off + sectors * t.sector_size});
+  }
+  std::sort(spans.begin(), spans.end(),
+            [](const span& a, const span& b) { return a.begin < b.begin; });
+  for (size_t k = 1; k < spans.size(); ++k) {
+    if (spans[k].begin < spans[k - 1].end) return false;
   }
   return true;
 }

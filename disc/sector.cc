@@ -24,6 +24,10 @@ int sector_offset(const disc_track& t, uint64_t lba, uint64_t file_size, uint64_
   return 0;
 }
 
+bool sector_in_track(const disc_track& t, uint64_t lba) {
+  return lba >= t.first && lba - t.first < t.count;
+}
+
 int sector_user_offset(const uint8_t* s, uint32_t sector_size) {
   if (sector_size == k_cooked_size) return 0;
   if ((sector_size != k_raw_size && sector_size != k_raw_sub_size) || !sector_has_sync(s))

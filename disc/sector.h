@@ -29,6 +29,9 @@ struct disc_track {
 // file; -1 otherwise.
 int sector_offset(const disc_track& t, uint64_t lba, uint64_t file_size, uint64_t* off);
 
+// True when logical sector lba belongs to the track (wherever the file ends).
+bool sector_in_track(const disc_track& t, uint64_t lba);
+
 // Where the user bytes of one sector (sector_size bytes at s) begin: 0 for a
 // cooked sector, 16 or 24 for a raw one (with or without subchannel); -1 when
 // the sector holds no 2048 user bytes (no sync pattern, Mode 0 or an unknown mode, Mode 2 Form 2).

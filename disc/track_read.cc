@@ -15,6 +15,8 @@ constexpr uint64_t k_block_sectors = 448;
 int read_cooked(img_file* f, const disc_track& t, uint64_t lba, uint8_t* out, uint64_t n) {
   uint64_t off;
   if (sector_offset(t, lba, img_size(f), &off) != 0) return -1;
+  // The last sector wanted must belong to the track, not to the next one.
+  if (n != 0 && !sector_in_track(t, lba + (n - 1) / k_user_size)) return -1;
   // The last byte wanted must be in the file too; a cooked image may end in a
   // part of a sector only where no file's bytes lie.
   if (n > img_size(f) - off) return -1;

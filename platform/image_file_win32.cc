@@ -98,8 +98,12 @@ bool is_device_name(const std::wstring& part) {
   while (end > 0 && (part[end - 1] == L' ' || part[end - 1] == L'\t')) --end;
   std::string base;
   for (size_t i = 0; i < end; ++i) {
-    if (part[i] > 0x7F) return false;
-    base += static_cast<char>(ascii_upper(static_cast<unsigned char>(part[i])));
+    // The superscript digits count as digits here too: "COM\u00b9" is a port.
+    wchar_t c = part[i];
+    if (i == 3 && (c == 0xB9 || c == 0xB2 || c == 0xB3))
+      c = c == 0xB9 ? L'1' : c == 0xB2 ? L'2' : L'3';
+    if (c > 0x7F) return false;
+    base += static_cast<char>(ascii_upper(static_cast<unsigned char>(c)));
   }
   for (const char* d : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"}) {
     if (base == d) return true;

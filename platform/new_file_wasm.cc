@@ -62,3 +62,6 @@ size_t new_file_leaf_at(const char* path) {
 }
 
 unsigned long new_file_process_id() { return 1; }
+
+// The page's files all have names from the start.
+int new_file_copy(new_file /*from*/, new_file /*to*/) { return -1; }

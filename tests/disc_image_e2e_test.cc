@@ -599,6 +599,63 @@ TEST(DiscImages, DamagedAndOddImages) {
          return put(t + "/v.iso", l.image);
        },
        unreadable + k_last_ok, 0},
+      {"an Alcohol track of 2048-byte sectors whose file runs on past the track's end",
+       [&](const std::string& t) {
+         // Zeros after the voice bank: a file of several sectors, read as before.
+         iso_layout l = with(
+             [](std::vector<iso_file>& f) { f[0].data.resize(f[0].data.size() + 6000); }, false);
+         bytes volume = l.image;
+         volume.resize(volume.size() + 2048);
+         const uint32_t last = static_cast<uint32_t>(volume.size() / 2048 - 1);
+         EXPECT_TRUE(mds_write(rip_of(volume, 2048), t, "x"));
+         // The file begins in the track's last sector and goes on in bytes of
+         // the data file that no sector of the track holds.
+         bytes mdf = read_bytes(t + "/x.mdf");
+         auto at = std::search(mdf.begin(), mdf.end(), volume.begin(), volume.end());
+         EXPECT_NE(at, mdf.end());
+         const size_t track_at = static_cast<size_t>(at - mdf.begin());
+         mdf.resize(track_at + size_t{last} * 2048);
+         mdf.insert(mdf.end(), l.image.begin() + static_cast<long>(l.data_lba[0]) * 2048,
+                    l.image.end());
+         iso_put_both32(mdf, track_at + l.record_at[0] + 2, last);
+         put(t + "/x.mdf", mdf);
+         return t + "/x.mds";
+       },
+       unreadable + k_last_ok, 0},
+      {"an Alcohol image whose two sessions are described over the same bytes, a file over both",
+       [&](const std::string& t) {
+         std::vector<iso_file> f = d.files();
+         // Zeros after the voice bank: a file of two extents, read as before.
+         f[0].data.resize(f[0].data.size() + 6000);
+         f[0].extents = {2048, static_cast<uint32_t>(f[0].data.size() - 2048)};
+         const uint32_t sectors = static_cast<uint32_t>(iso_image(f, false).image.size() / 2048);
+         const uint32_t second = rip_next_session(sectors);
+         iso_layout l = iso_image(f, false, second);
+         rip_disc r;
+         r.sector_size = 2048;
+         rip_disc_track one, two;
+         one.cooked = two.cooked = l.image;
+         two.lba = second;
+         two.session = 2;
+         r.tracks = {one, two};
+         EXPECT_TRUE(mds_write(r, t, "x"));
+         // The first session's track block (after the sessions and its three
+         // lead-in entries) given the second's place in the .mdf.
+         bytes mds = read_bytes(t + "/x.mds");
+         const size_t blocks = 88 + 2 * 24;
+         std::copy_n(mds.begin() + blocks + 7 * 80 + 0x28, 8, mds.begin() + blocks + 3 * 80 + 0x28);
+         put(t + "/x.mds", mds);
+         // The file's second extent named by the first session's number for
+         // the sector of its first extent: the same bytes again.
+         bytes mdf = read_bytes(t + "/x.mdf");
+         auto at = std::find_end(mdf.begin(), mdf.end(), l.image.begin(), l.image.end());
+         EXPECT_NE(at, mdf.end());
+         const size_t track_at = static_cast<size_t>(at - mdf.begin());
+         iso_put_both32(mdf, track_at + l.record_at[0] + 46 + 2, l.data_lba[0] - second);
+         put(t + "/x.mdf", mdf);
+         return t + "/x.mds";
+       },
+       unreadable + k_last_ok, 0},
       {"a CloneCD descriptor whose .img is missing",
        [&](const std::string& t) {
          EXPECT_TRUE(ccd_write(rip_of(plain(false).image, 2352), t, "x"));
