@@ -129,6 +129,7 @@ sampling = false;
 await sampler;
 const state = await page.getAttribute("body", "data-state");
 const clips = await page.$$eval("#clips li[data-name]", (l) => l.length);
+const stages = JSON.parse(await page.getAttribute("body", "data-stages"));
 const wasm = Number(await page.getAttribute("body", "data-wasm-bytes"));
 // The renderer that grew most is the page's; what it holds a moment after
 // the run tells a peak from what stays.
@@ -146,6 +147,10 @@ fs.rmSync(work, { recursive: true, force: true });
 console.log(`image ${mib(isoSize)} (${files} voice files, largest ${mib(largest)}), ${wavs} WAV files`);
 console.log(`console program   ${nativeSecs.toFixed(2)} s, peak resident ${mib(nativeRss)}`);
 console.log(`page (${state}, ${clips} clips)  ${pageSecs.toFixed(2)} s, page / console = ${(pageSecs / nativeSecs).toFixed(2)} (goal <= 3)`);
+console.log(`  in the worker: the pass ${stages.pass.toFixed(0)} ms, of which reads of the input ` +
+  `${stages.read.toFixed(0)} ms, measures of the WAVs (CRC-32, waveform) ${stages.measure.toFixed(0)} ms, ` +
+  `their Blobs ${stages.blobs.toFixed(0)} ms, the rest (the core, ...) ` +
+  `${(stages.pass - stages.read - stages.measure - stages.blobs).toFixed(0)} ms`);
 console.log(`page memory: wasm memory ${mib(wasm)}; the worker's heap at its peak ${mib(workerPeak)} ` +
   `(ArrayBuffers ${mib(workerBacking)} of it, wasm memory apart; ${samples} samples); ` +
   `the page's own heap ${mib(mainPeak)}`);
