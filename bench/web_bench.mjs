@@ -147,10 +147,11 @@ fs.rmSync(work, { recursive: true, force: true });
 console.log(`image ${mib(isoSize)} (${files} voice files, largest ${mib(largest)}), ${wavs} WAV files`);
 console.log(`console program   ${nativeSecs.toFixed(2)} s, peak resident ${mib(nativeRss)}`);
 console.log(`page (${state}, ${clips} clips)  ${pageSecs.toFixed(2)} s, page / console = ${(pageSecs / nativeSecs).toFixed(2)} (goal <= 3)`);
-console.log(`  in the worker: the pass ${stages.pass.toFixed(0)} ms, of which reads of the input ` +
-  `${stages.read.toFixed(0)} ms, measures of the WAVs (CRC-32, waveform) ${stages.measure.toFixed(0)} ms, ` +
-  `their Blobs ${stages.blobs.toFixed(0)} ms, the rest (the core, ...) ` +
-  `${(stages.pass - stages.read - stages.measure - stages.blobs).toFixed(0)} ms`);
+const ms = (x) => x.toFixed(0) + " ms";
+console.log(`  in the worker: the pass ${ms(stages.pass)}: reads of the input ${ms(stages.read)}, ` +
+  `writes of the WAVs ${ms(stages.write)} (of which measures, CRC-32 and waveform, ${ms(stages.measure)} ` +
+  `and Blobs ${ms(stages.blobs)}), the rest (the core's search, walk and swap) ` +
+  `${ms(stages.pass - stages.read - stages.write)}`);
 console.log(`page memory: wasm memory ${mib(wasm)}; the worker's heap at its peak ${mib(workerPeak)} ` +
   `(ArrayBuffers ${mib(workerBacking)} of it, wasm memory apart; ${samples} samples); ` +
   `the page's own heap ${mib(mainPeak)}`);

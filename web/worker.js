@@ -15,9 +15,9 @@ var vvRead = 0; // bytes of input read so far
 var vvReadPosted = 0;
 
 // Where the pass's time goes, in milliseconds, for the benchmark: the whole
-// pass, and within it the reads of the input, the measures of the written
-// bytes and the making of their Blobs.
-var vvStages = { pass: 0, read: 0, measure: 0, blobs: 0 };
+// pass, and within it the reads of the input and the writes of the WAVs; of
+// these, the measures of the written bytes and the making of their Blobs.
+var vvStages = { pass: 0, read: 0, write: 0, measure: 0, blobs: 0 };
 
 function vvPostRead(force) {
   if (force || vvRead - vvReadPosted >= (1 << 20)) {
@@ -51,8 +51,10 @@ var Module = {
   vvWrite: function (id, head, headLen, body, bodyLen) {
     var f = vvFiles.byId[id];
     if (!f) return -1;
+    var t0 = performance.now();
     vvTake(f, head, headLen);
     vvTake(f, body, bodyLen);
+    vvStages.write += performance.now() - t0;
     return 0;
   },
   vvExists: function (path) { return vvFiles.byPath[path] !== undefined ? 1 : 0; },
@@ -60,13 +62,15 @@ var Module = {
     var id = vvFiles.byPath[from];
     if (id === undefined) return -1;
     var f = vvFiles.byId[id];
-    vvFlush(f);
+    var t0 = performance.now();
+    var parts = vvPart.owner === f ? f.parts.concat(vvGathered()) : f.parts;
     delete vvFiles.byPath[from];
     delete vvFiles.byId[id];
     postMessage({ type: "wav", name: to.slice(to.lastIndexOf("/") + 1),
-                  blob: new Blob(f.parts, { type: "audio/wav" }),
+                  blob: vvBlob(parts, { type: "audio/wav" }),
                   crc: Module._vv_measure_fact(f.measure, 0) >>> 0, wave: vvFacts(f.measure) });
     Module._vv_measure_free(f.measure);
+    vvStages.write += performance.now() - t0;
     return 0;
   },
   vvRemove: function (path) {
@@ -89,28 +93,41 @@ var Module = {
 
 var vvFiles = { byPath: {}, byId: {}, next: 1 };
 
-// The written bytes gather in one buffer and go into a Blob VV_PART bytes at
-// a time (or when their file is put in place), as views of at most VV_VIEW
-// bytes each: a Blob costs much the same whatever its size, and the browser
-// copies small views into memory it reuses where a large one takes fresh
-// memory each time. The buffer is made once and serves every file in turn,
-// so it is all the worker holds of the WAVs besides their Blobs.
+// The written bytes gather in one buffer and go into a Blob when their file
+// is put in place, or VV_PART bytes at a time for a longer file, as views of
+// at most VV_VIEW bytes each. Each Blob made costs a round trip to the
+// browser, whatever its size: a WAV of up to VV_PART bytes, the most of
+// them, costs one. The browser copies small views into memory it reuses,
+// where a large one takes fresh memory each time. The buffer is made once
+// and serves every file in turn, so it is all the worker holds of the WAVs
+// besides their Blobs.
 var VV_PART = 16 << 20;
 var VV_VIEW = 240 << 10;
 var vvPart = { bytes: null, len: 0, owner: null };
 
-// Puts the gathered bytes of file f, if they are f's, into a Blob of f.
-function vvFlush(f) {
-  if (vvPart.owner !== f) return;
+// The gathered bytes as views, which a Blob made of them copies; the buffer
+// is free again.
+function vvGathered() {
   var views = [];
   for (var at = 0; at < vvPart.len; at += VV_VIEW) {
     views.push(vvPart.bytes.subarray(at, Math.min(vvPart.len, at + VV_VIEW)));
   }
-  var t0 = performance.now();
-  if (views.length > 0) f.parts.push(new Blob(views));
-  vvStages.blobs += performance.now() - t0;
   vvPart.len = 0;
   vvPart.owner = null;
+  return views;
+}
+
+// Makes a Blob of parts (Blobs and views) and counts its time.
+function vvBlob(parts, options) {
+  var t0 = performance.now();
+  var b = new Blob(parts, options);
+  vvStages.blobs += performance.now() - t0;
+  return b;
+}
+
+// Puts the gathered bytes of file f, if they are f's, into a Blob of f.
+function vvFlush(f) {
+  if (vvPart.owner === f && vvPart.len > 0) f.parts.push(vvBlob(vvGathered()));
 }
 
 // The n bytes at p (in wasm memory) that the core wrote next to file f:
