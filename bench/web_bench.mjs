@@ -121,6 +121,15 @@ const sampler = (async () => {
   }
 })();
 
+// The page's own clock too, from the pick's change event to data-state done:
+// what a user waits, without the driver's delays in handing over the file
+// and in noticing the end.
+await page.evaluate(() => {
+  document.getElementById("pick").addEventListener("change", () => { window.vvBenchPicked = performance.now(); }, true);
+  new MutationObserver(() => {
+    if (/^(done|failed)$/.test(document.body.dataset.state || "")) window.vvBenchDone = performance.now();
+  }).observe(document.body, { attributes: true, attributeFilter: ["data-state"] });
+});
 const t1 = process.hrtime.bigint();
 await page.setInputFiles("#pick", iso);
 await page.waitForSelector("body[data-state=done], body[data-state=failed]", { timeout: 30 * 60000 });
@@ -129,6 +138,7 @@ sampling = false;
 await sampler;
 const state = await page.getAttribute("body", "data-state");
 const clips = await page.$$eval("#clips li[data-name]", (l) => l.length);
+const pageOwnSecs = await page.evaluate(() => (window.vvBenchDone - window.vvBenchPicked) / 1000);
 const stages = JSON.parse(await page.getAttribute("body", "data-stages"));
 const wasm = Number(await page.getAttribute("body", "data-wasm-bytes"));
 // The renderer that grew most is the page's; what it holds a moment after
@@ -146,7 +156,8 @@ fs.rmSync(work, { recursive: true, force: true });
 
 console.log(`image ${mib(isoSize)} (${files} voice files, largest ${mib(largest)}), ${wavs} WAV files`);
 console.log(`console program   ${nativeSecs.toFixed(2)} s, peak resident ${mib(nativeRss)}`);
-console.log(`page (${state}, ${clips} clips)  ${pageSecs.toFixed(2)} s, page / console = ${(pageSecs / nativeSecs).toFixed(2)} (goal <= 3)`);
+console.log(`page (${state}, ${clips} clips)  ${pageSecs.toFixed(2)} s, page / console = ${(pageSecs / nativeSecs).toFixed(2)} (goal <= 3); ` +
+  `by the page's clock, from the pick to done, ${pageOwnSecs.toFixed(2)} s (${(pageOwnSecs / nativeSecs).toFixed(2)})`);
 const ms = (x) => x.toFixed(0) + " ms";
 console.log(`  in the worker: the pass ${ms(stages.pass)}: reads of the input ${ms(stages.read)}, ` +
   `writes of the WAVs ${ms(stages.write)} (of which measures, CRC-32 and waveform, ${ms(stages.measure)} ` +
