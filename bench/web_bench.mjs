@@ -41,16 +41,22 @@ const isoSize = fs.statSync(iso).size;
 
 function mib(n) { return (n / MiB).toFixed(1) + " MiB"; }
 
-// The console program, its time and peak resident memory (GNU time).
+// The console program, its time and peak resident memory (GNU time): the
+// median of three runs, as its time varies from run to run by half or more.
 const out = path.join(work, "native");
-fs.mkdirSync(out);
-const t0 = process.hrtime.bigint();
-const r = spawnSync("/usr/bin/time", ["-f", "%M", "-o", path.join(work, "rss"), path.join(nativeDir, "velmora-voice")],
-  { cwd: out, input: "D\n", env: { ...process.env, VELMORA_DRIVE_D: iso }, stdio: ["pipe", "ignore", "inherit"] });
-const nativeSecs = Number(process.hrtime.bigint() - t0) / 1e9;
-const nativeRss = Number(fs.readFileSync(path.join(work, "rss"), "utf8").trim().split("\n").pop()) * 1024;
-const wavs = fs.readdirSync(out).length;
-fs.rmSync(out, { recursive: true, force: true });
+const nativeRuns = [];
+let nativeRss = 0, wavs = 0;
+for (let run = 0; run < 3; run++) {
+  fs.mkdirSync(out);
+  const t0 = process.hrtime.bigint();
+  spawnSync("/usr/bin/time", ["-f", "%M", "-o", path.join(work, "rss"), path.join(nativeDir, "velmora-voice")],
+    { cwd: out, input: "D\n", env: { ...process.env, VELMORA_DRIVE_D: iso }, stdio: ["pipe", "ignore", "inherit"] });
+  nativeRuns.push(Number(process.hrtime.bigint() - t0) / 1e9);
+  nativeRss = Math.max(nativeRss, Number(fs.readFileSync(path.join(work, "rss"), "utf8").trim().split("\n").pop()) * 1024);
+  wavs = fs.readdirSync(out).length;
+  fs.rmSync(out, { recursive: true, force: true });
+}
+const nativeSecs = [...nativeRuns].sort((a, b) => a - b)[1];
 
 function chromiumPath() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
@@ -155,7 +161,8 @@ await browser.close();
 fs.rmSync(work, { recursive: true, force: true });
 
 console.log(`image ${mib(isoSize)} (${files} voice files, largest ${mib(largest)}), ${wavs} WAV files`);
-console.log(`console program   ${nativeSecs.toFixed(2)} s, peak resident ${mib(nativeRss)}`);
+console.log(`console program   ${nativeSecs.toFixed(2)} s (median of ${nativeRuns.map((t) => t.toFixed(2)).join(", ")}), ` +
+  `peak resident ${mib(nativeRss)}`);
 console.log(`page (${state}, ${clips} clips)  ${pageSecs.toFixed(2)} s, page / console = ${(pageSecs / nativeSecs).toFixed(2)} (goal <= 3); ` +
   `by the page's clock, from the pick to done, ${pageOwnSecs.toFixed(2)} s (${(pageOwnSecs / nativeSecs).toFixed(2)})`);
 const ms = (x) => x.toFixed(0) + " ms";
