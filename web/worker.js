@@ -1,7 +1,7 @@
 // The page's worker: runs the C++ core over the picked files. Its input is
 // mounted read-only with WORKERFS, so a file's bytes are read with
 // Blob.slice as the core asks for them, never copied whole; the WAVs the core
-// writes go into Blobs as they are written and to the page once whole.
+// writes gather into Blobs as they are written and go to the page once whole.
 //
 // This text and the compiled core are joined into one function by the build
 // (see web/CMakeLists.txt); the page starts that function's text as a worker
@@ -94,13 +94,13 @@ var Module = {
 var vvFiles = { byPath: {}, byId: {}, next: 1 };
 
 // The written bytes gather in one buffer and go into a Blob when their file
-// is put in place, or VV_PART bytes at a time for a longer file, as views of
-// at most VV_VIEW bytes each. Each Blob made costs a round trip to the
-// browser, whatever its size: a WAV of up to VV_PART bytes, the most of
-// them, costs one. The browser copies small views into memory it reuses,
-// where a large one takes fresh memory each time. The buffer is made once
-// and serves every file in turn, so it is all the worker holds of the WAVs
-// besides their Blobs.
+// is put in place, or VV_PART bytes at a time for a longer file. Each Blob
+// made has a cost of its own, whatever its size (the browser registers it):
+// a WAV of up to VV_PART bytes, the most of them, costs one. A Blob is made
+// of views of at most VV_VIEW bytes each, which the browser copies about
+// twice as fast as one view of the whole. The buffer is made once and serves
+// every file in turn, so it is all the worker holds of the WAVs besides
+// their Blobs.
 var VV_PART = 16 << 20;
 var VV_VIEW = 240 << 10;
 var vvPart = { bytes: null, len: 0, owner: null };
