@@ -41,16 +41,22 @@ const isoSize = fs.statSync(iso).size;
 
 function mib(n) { return (n / MiB).toFixed(1) + " MiB"; }
 
-// The console program, its time and peak resident memory (GNU time).
+// The console program, its time and peak resident memory (GNU time): the
+// median of three runs, as its time varies from run to run by half or more.
 const out = path.join(work, "native");
-fs.mkdirSync(out);
-const t0 = process.hrtime.bigint();
-const r = spawnSync("/usr/bin/time", ["-f", "%M", "-o", path.join(work, "rss"), path.join(nativeDir, "velmora-voice")],
-  { cwd: out, input: "D\n", env: { ...process.env, VELMORA_DRIVE_D: iso }, stdio: ["pipe", "ignore", "inherit"] });
-const nativeSecs = Number(process.hrtime.bigint() - t0) / 1e9;
-const nativeRss = Number(fs.readFileSync(path.join(work, "rss"), "utf8").trim().split("\n").pop()) * 1024;
-const wavs = fs.readdirSync(out).length;
-fs.rmSync(out, { recursive: true, force: true });
+const nativeRuns = [];
+let nativeRss = 0, wavs = 0;
+for (let run = 0; run < 3; run++) {
+  fs.mkdirSync(out);
+  const t0 = process.hrtime.bigint();
+  spawnSync("/usr/bin/time", ["-f", "%M", "-o", path.join(work, "rss"), path.join(nativeDir, "velmora-voice")],
+    { cwd: out, input: "D\n", env: { ...process.env, VELMORA_DRIVE_D: iso }, stdio: ["pipe", "ignore", "inherit"] });
+  nativeRuns.push(Number(process.hrtime.bigint() - t0) / 1e9);
+  nativeRss = Math.max(nativeRss, Number(fs.readFileSync(path.join(work, "rss"), "utf8").trim().split("\n").pop()) * 1024);
+  wavs = fs.readdirSync(out).length;
+  fs.rmSync(out, { recursive: true, force: true });
+}
+const nativeSecs = [...nativeRuns].sort((a, b) => a - b)[1];
 
 function chromiumPath() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM;
@@ -121,6 +127,15 @@ const sampler = (async () => {
   }
 })();
 
+// The page's own clock too, from the pick's change event to data-state done:
+// what a user waits, without the driver's delays in handing over the file
+// and in noticing the end.
+await page.evaluate(() => {
+  document.getElementById("pick").addEventListener("change", () => { window.vvBenchPicked = performance.now(); }, true);
+  new MutationObserver(() => {
+    if (/^(done|failed)$/.test(document.body.dataset.state || "")) window.vvBenchDone = performance.now();
+  }).observe(document.body, { attributes: true, attributeFilter: ["data-state"] });
+});
 const t1 = process.hrtime.bigint();
 await page.setInputFiles("#pick", iso);
 await page.waitForSelector("body[data-state=done], body[data-state=failed]", { timeout: 30 * 60000 });
@@ -129,6 +144,8 @@ sampling = false;
 await sampler;
 const state = await page.getAttribute("body", "data-state");
 const clips = await page.$$eval("#clips li[data-name]", (l) => l.length);
+const pageOwnSecs = await page.evaluate(() => (window.vvBenchDone - window.vvBenchPicked) / 1000);
+const stages = JSON.parse(await page.getAttribute("body", "data-stages"));
 const wasm = Number(await page.getAttribute("body", "data-wasm-bytes"));
 // The renderer that grew most is the page's; what it holds a moment after
 // the run tells a peak from what stays.
@@ -144,8 +161,15 @@ await browser.close();
 fs.rmSync(work, { recursive: true, force: true });
 
 console.log(`image ${mib(isoSize)} (${files} voice files, largest ${mib(largest)}), ${wavs} WAV files`);
-console.log(`console program   ${nativeSecs.toFixed(2)} s, peak resident ${mib(nativeRss)}`);
-console.log(`page (${state}, ${clips} clips)  ${pageSecs.toFixed(2)} s, page / console = ${(pageSecs / nativeSecs).toFixed(2)} (goal <= 3)`);
+console.log(`console program   ${nativeSecs.toFixed(2)} s (median of ${nativeRuns.map((t) => t.toFixed(2)).join(", ")}), ` +
+  `peak resident ${mib(nativeRss)}`);
+console.log(`page (${state}, ${clips} clips)  ${pageSecs.toFixed(2)} s, page / console = ${(pageSecs / nativeSecs).toFixed(2)} (goal <= 3); ` +
+  `by the page's clock, from the pick to done, ${pageOwnSecs.toFixed(2)} s (${(pageOwnSecs / nativeSecs).toFixed(2)})`);
+const ms = (x) => x.toFixed(0) + " ms";
+console.log(`  in the worker: the pass ${ms(stages.pass)}: reads of the input ${ms(stages.read)}, ` +
+  `writes of the WAVs ${ms(stages.write)} (of which measures, CRC-32 and waveform, ${ms(stages.measure)} ` +
+  `and Blobs ${ms(stages.blobs)}), the rest (the core's search, walk and swap) ` +
+  `${ms(stages.pass - stages.read - stages.write)}`);
 console.log(`page memory: wasm memory ${mib(wasm)}; the worker's heap at its peak ${mib(workerPeak)} ` +
   `(ArrayBuffers ${mib(workerBacking)} of it, wasm memory apart; ${samples} samples); ` +
   `the page's own heap ${mib(mainPeak)}`);

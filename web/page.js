@@ -349,6 +349,7 @@
       else if (m.type === "wav") { addClip(m.name, m.blob, m.crc, m.wave); showProgress(); }
       else if (m.type === "crashed") addLine("The page stopped: " + m.message);
       else if (m.type === "finished") {
+        document.body.setAttribute("data-stages", JSON.stringify(m.stages));
         // The console's exit status: 255 when it could not start or the
         // listing broke off.
         finish(m.status === 2 ? "failed" : "done", m.status === 0 ? 0 : 255);

@@ -1,7 +1,7 @@
 // The page's worker: runs the C++ core over the picked files. Its input is
 // mounted read-only with WORKERFS, so a file's bytes are read with
 // Blob.slice as the core asks for them, never copied whole; the WAVs the core
-// writes go into Blobs as they are written and to the page once whole.
+// writes gather into Blobs as they are written and go to the page once whole.
 //
 // This text and the compiled core are joined into one function by the build
 // (see web/CMakeLists.txt); the page starts that function's text as a worker
@@ -13,6 +13,11 @@ var VV_PIECE = 16 << 20;
 
 var vvRead = 0; // bytes of input read so far
 var vvReadPosted = 0;
+
+// Where the pass's time goes, in milliseconds, for the benchmark: the whole
+// pass, and within it the reads of the input and the writes of the WAVs; of
+// these, the measures of the written bytes and the making of their Blobs.
+var vvStages = { pass: 0, read: 0, write: 0, measure: 0, blobs: 0 };
 
 function vvPostRead(force) {
   if (force || vvRead - vvReadPosted >= (1 << 20)) {
@@ -36,20 +41,20 @@ var Module = {
   // Blob parts and a running measure of its bytes, by path while it has one.
   vvCreate: function (path) {
     if (vvFiles.byPath[path] !== undefined) return -1;
+    var measure = Module._vv_measure_new();
+    if (measure === 0) return -1;
     var id = vvFiles.next++;
     vvFiles.byPath[path] = id;
-    vvFiles.byId[id] = { parts: [], measure: vvMeasureStart() };
+    vvFiles.byId[id] = { parts: [], measure: measure };
     return id;
   },
   vvWrite: function (id, head, headLen, body, bodyLen) {
     var f = vvFiles.byId[id];
     if (!f) return -1;
-    [HEAPU8.subarray(head, head + headLen), HEAPU8.subarray(body, body + bodyLen)].forEach(function (b) {
-      if (b.length === 0) return;
-      vvMeasure(f.measure, b);
-      // A Blob copies the bytes at once, out of wasm memory and this heap.
-      f.parts.push(new Blob([b]));
-    });
+    var t0 = performance.now();
+    vvTake(f, head, headLen);
+    vvTake(f, body, bodyLen);
+    vvStages.write += performance.now() - t0;
     return 0;
   },
   vvExists: function (path) { return vvFiles.byPath[path] !== undefined ? 1 : 0; },
@@ -57,18 +62,28 @@ var Module = {
     var id = vvFiles.byPath[from];
     if (id === undefined) return -1;
     var f = vvFiles.byId[id];
+    var t0 = performance.now();
+    var parts = vvPart.owner === f ? f.parts.concat(vvGathered()) : f.parts;
     delete vvFiles.byPath[from];
     delete vvFiles.byId[id];
-    var m = f.measure;
     postMessage({ type: "wav", name: to.slice(to.lastIndexOf("/") + 1),
-                  blob: new Blob(f.parts, { type: "audio/wav" }), crc: m.crc, wave: m.facts });
+                  blob: vvBlob(parts, { type: "audio/wav" }),
+                  crc: Module._vv_measure_fact(f.measure, 0) >>> 0, wave: vvFacts(f.measure) });
+    Module._vv_measure_free(f.measure);
+    vvStages.write += performance.now() - t0;
     return 0;
   },
   vvRemove: function (path) {
     var id = vvFiles.byPath[path];
     if (id === undefined) return;
+    var f = vvFiles.byId[id];
+    if (vvPart.owner === f) {
+      vvPart.owner = null;
+      vvPart.len = 0;
+    }
     delete vvFiles.byPath[path];
     delete vvFiles.byId[id];
+    Module._vv_measure_free(f.measure);
   },
   onRuntimeInitialized: function () {
     vvPieceReads();
@@ -78,77 +93,78 @@ var Module = {
 
 var vvFiles = { byPath: {}, byId: {}, next: 1 };
 
-// What the page shows of a WAV the core writes, taken from its bytes as they
-// are written, so the page never reads the WAV back: its CRC-32 for the ZIP,
-// the facts of its 44-byte header and, for 16-bit mono, the lowest and
-// highest sample of each of VV_COLUMNS stretches of it, for its waveform.
+// The written bytes gather in one buffer and go into a Blob when their file
+// is put in place, or VV_PART bytes at a time for a longer file. Each Blob
+// made has a cost of its own, whatever its size (the browser registers it):
+// a WAV of up to VV_PART bytes, the most of them, costs one. A Blob is made
+// of views of at most VV_VIEW bytes each, which the browser copies about
+// twice as fast as one view of the whole. The buffer is made once and serves
+// every file in turn, so it is all the worker holds of the WAVs besides
+// their Blobs.
+var VV_PART = 16 << 20;
+var VV_VIEW = 240 << 10;
+var vvPart = { bytes: null, len: 0, owner: null };
+
+// The gathered bytes as views, which a Blob made of them copies; the buffer
+// is free again.
+function vvGathered() {
+  var views = [];
+  for (var at = 0; at < vvPart.len; at += VV_VIEW) {
+    views.push(vvPart.bytes.subarray(at, Math.min(vvPart.len, at + VV_VIEW)));
+  }
+  vvPart.len = 0;
+  vvPart.owner = null;
+  return views;
+}
+
+// Makes a Blob of parts (Blobs and views) and counts its time.
+function vvBlob(parts, options) {
+  var t0 = performance.now();
+  var b = new Blob(parts, options);
+  vvStages.blobs += performance.now() - t0;
+  return b;
+}
+
+// Puts the gathered bytes of file f, if they are f's, into a Blob of f.
+function vvFlush(f) {
+  if (vvPart.owner === f && vvPart.len > 0) f.parts.push(vvBlob(vvGathered()));
+}
+
+// The n bytes at p (in wasm memory) that the core wrote next to file f:
+// measured (web/wav_measure.cc), then gathered.
+function vvTake(f, p, n) {
+  if (n === 0) return;
+  var t0 = performance.now();
+  Module._vv_measure(f.measure, p, n);
+  vvStages.measure += performance.now() - t0;
+  if (vvPart.owner !== f) {
+    if (vvPart.owner !== null) vvFlush(vvPart.owner);
+    vvPart.owner = f;
+  }
+  if (vvPart.bytes === null) vvPart.bytes = new Uint8Array(VV_PART);
+  while (n > 0) {
+    var k = Math.min(n, VV_PART - vvPart.len);
+    vvPart.bytes.set(HEAPU8.subarray(p, p + k), vvPart.len);
+    vvPart.len += k;
+    p += k;
+    n -= k;
+    if (vvPart.len === VV_PART) {
+      vvFlush(f);
+      vvPart.owner = f;
+    }
+  }
+}
+
+// What the page shows of a WAV beside its bytes: the facts of its header and
+// its waveform's columns, or null when its header was not whole.
 var VV_COLUMNS = 160;
 
-function vvMeasureStart() {
-  return { crc: 0, at: 0, head: new Uint8Array(44), facts: null, odd: -1 };
-}
-
-// b is a view of wasm memory, where the core wrote the bytes.
-function vvMeasure(m, b) {
-  m.crc = Module._vv_crc32(m.crc, b.byteOffset, b.length) >>> 0;
-  var i = 0;
-  while (m.at < 44 && i < b.length) m.head[m.at++] = b[i++];
-  if (m.facts === null && m.at === 44) {
-    var v = new DataView(m.head.buffer);
-    m.facts = { rate: v.getUint32(24, true), channels: v.getUint16(22, true),
-                bits: v.getUint16(34, true), data: v.getUint32(40, true),
-                lo: new Int16Array(VV_COLUMNS), hi: new Int16Array(VV_COLUMNS) };
-    m.frames = m.facts.data >> 1;
-  }
-  var f = m.facts;
-  if (f === null || f.bits !== 16 || f.channels !== 1 || m.frames === 0) {
-    m.at += b.length - i;
-    return;
-  }
-  var n = (m.at - 44) >> 1; // the sample the next byte pair makes
-  if (m.odd >= 0 && i < b.length) {
-    vvPeak(m, n++, ((b[i] << 24) >> 16) | m.odd);
-    i++;
-    m.at++;
-    m.odd = -1;
-  }
-  var pairs = (b.length - i) >> 1;
-  var last = Math.min(n + pairs, m.frames);
-  if ((b.byteOffset + i) % 2 === 0) {
-    // Column by column, in a tight loop over the samples as 16-bit numbers.
-    var s = new Int16Array(b.buffer, b.byteOffset + i, pairs);
-    var lo = m.facts.lo, hi = m.facts.hi;
-    for (var at = n; at < last;) {
-      var col = Math.floor((at * VV_COLUMNS) / m.frames);
-      var end = Math.min(last, Math.ceil(((col + 1) * m.frames) / VV_COLUMNS));
-      var l = lo[col], h = hi[col];
-      for (var k = at - n; k < end - n; k++) {
-        var x = s[k];
-        if (x < l) l = x;
-        else if (x > h) h = x;
-      }
-      lo[col] = l;
-      hi[col] = h;
-      at = end > at ? end : at + 1;
-    }
-  } else {
-    for (var k2 = 0; k2 < pairs; k2++) {
-      vvPeak(m, n + k2, ((b[i + 2 * k2 + 1] << 24) >> 16) | b[i + 2 * k2]);
-    }
-  }
-  i += 2 * pairs;
-  m.at += 2 * pairs;
-  if (i < b.length) {
-    m.odd = b[i];
-    m.at++;
-  }
-}
-
-function vvPeak(m, n, v) {
-  if (n >= m.frames) return;
-  var col = Math.floor((n * VV_COLUMNS) / m.frames);
-  if (v < m.facts.lo[col]) m.facts.lo[col] = v;
-  if (v > m.facts.hi[col]) m.facts.hi[col] = v;
+function vvFacts(measure) {
+  var fact = function (k) { return Module._vv_measure_fact(measure, k) >>> 0; };
+  if (fact(1) === 0) return null;
+  var at = Module._vv_measure_columns(measure) >> 1;
+  return { rate: fact(2), channels: fact(3), bits: fact(4), data: fact(5),
+           lo: HEAP16.slice(at, at + VV_COLUMNS), hi: HEAP16.slice(at + VV_COLUMNS, at + 2 * VV_COLUMNS) };
 }
 
 // WORKERFS reads a whole request with one FileReaderSync call; a request for
@@ -163,9 +179,11 @@ function vvPieceReads() {
     var done = 0;
     while (position + done < end) {
       var n = Math.min(VV_PIECE, end - position - done);
+      var t0 = performance.now();
       var ab = WORKERFS.reader.readAsArrayBuffer(blob.slice(position + done, position + done + n));
       buffer.set(new Uint8Array(ab), offset + done);
       var got = ab.byteLength;
+      vvStages.read += performance.now() - t0;
       if (typeof ab.transfer === "function") ab.transfer(0);
       if (got === 0) break;
       done += got;
@@ -192,11 +210,13 @@ onmessage = function (e) {
     var drive = m.drive === "" ? "/in" : "/in/" + m.drive;
     Module.ccall("vv_list", null, ["string"], [drive]);
     postMessage({ type: "listed-all" });
+    var t0 = performance.now();
     status = Module.ccall("vv_extract", "number", ["string", "string"], [drive, "/out"]);
+    vvStages.pass = performance.now() - t0;
   } catch (err) {
     console.warn("the run stopped: " + err);
     postMessage({ type: "crashed", message: String(err) });
   }
   vvPostRead(true);
-  postMessage({ type: "finished", status: status });
+  postMessage({ type: "finished", status: status, stages: vvStages });
 };

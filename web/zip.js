@@ -2,7 +2,7 @@
 // entries' bytes are never copied, only referenced, so a disc's worth of WAVs
 // is saved within the page's memory bound. WAV samples hardly compress, and
 // stored entries need nothing but a CRC-32 of each entry, which the worker
-// takes while the WAV's bytes are at hand (web/crc32.cc). ZIP64 records are
+// takes while the WAV's bytes are at hand (web/wav_measure.cc). ZIP64 records are
 // added only when the archive needs them (more than 65535 entries, or entries
 // or the directory past 4 GiB), so a disc's archive stays plain ZIP for every
 // tool.

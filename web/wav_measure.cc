@@ -1,0 +1,201 @@
+// What the page shows of a WAV the core writes, taken in the worker from its
+// bytes as they are written, so the page never reads the WAV back: its
+// CRC-32 for the ZIP, the facts of its 44-byte header and, for 16-bit mono,
+// the lowest and highest sample of each of k_columns stretches of it, for its
+// waveform. One pass over each written piece while it is still in the
+// processor's cache; in wasm memory this runs many times faster than the same
+// loops in JavaScript.
+#include <emscripten.h>
+#include <wasm_simd128.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+constexpr uint32_t k_columns = 160;
+constexpr uint32_t k_head = 44;
+
+// Sixteen tables: sixteen bytes a step (slicing by 16).
+struct crc_tables {
+  uint32_t t[16][256];
+};
+
+crc_tables make_tables() {
+  crc_tables c{};
+  for (uint32_t n = 0; n < 256; ++n) {
+    uint32_t v = n;
+    for (int k = 0; k < 8; ++k) v = (v & 1) != 0 ? 0xEDB88320u ^ (v >> 1) : v >> 1;
+    c.t[0][n] = v;
+  }
+  for (uint32_t n = 0; n < 256; ++n) {
+    for (int s = 1; s < 16; ++s) c.t[s][n] = (c.t[s - 1][n] >> 8) ^ c.t[0][c.t[s - 1][n] & 0xFF];
+  }
+  return c;
+}
+
+const crc_tables g_crc = make_tables();
+
+uint32_t le32(const uint8_t* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+uint32_t crc32(uint32_t crc, const uint8_t* p, size_t n) {
+  const auto& t = g_crc.t;
+  uint32_t c = ~crc;
+  while (n >= 16) {
+    uint32_t a = c ^ le32(p), b = le32(p + 4), d = le32(p + 8), e = le32(p + 12);
+    c = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24] ^
+        t[11][b & 0xFF] ^ t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24] ^
+        t[7][d & 0xFF] ^ t[6][(d >> 8) & 0xFF] ^ t[5][(d >> 16) & 0xFF] ^ t[4][d >> 24] ^
+        t[3][e & 0xFF] ^ t[2][(e >> 8) & 0xFF] ^ t[1][(e >> 16) & 0xFF] ^ t[0][e >> 24];
+    p += 16;
+    n -= 16;
+  }
+  while (n-- > 0) c = t[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
+  return ~c;
+}
+
+}  // namespace
+
+// The running measure of one WAV. The page reads the fields through
+// vv_measure_fact and vv_measure_columns, never by their layout.
+struct wav_measure {
+  uint32_t crc = 0;
+  uint64_t at = 0;  // bytes measured so far
+  uint8_t head[k_head] = {};
+  bool has_facts = false;
+  uint32_t rate = 0, channels = 0, bits = 0, data = 0;
+  uint64_t frames = 0;  // samples the waveform takes: 16-bit mono only, else 0
+  int odd = -1;         // the first byte of a sample split between two writes
+  int16_t lo[k_columns] = {}, hi[k_columns] = {};
+};
+
+namespace {
+
+void take_head(wav_measure& m) {
+  m.has_facts = true;
+  m.channels = uint32_t{m.head[22]} | uint32_t{m.head[23]} << 8;
+  m.rate = le32(m.head + 24);
+  m.bits = uint32_t{m.head[34]} | uint32_t{m.head[35]} << 8;
+  m.data = le32(m.head + 40);
+  m.frames = m.bits == 16 && m.channels == 1 ? m.data >> 1 : 0;
+}
+
+void peak(wav_measure& m, uint64_t n, int16_t v) {
+  if (n >= m.frames) return;
+  uint64_t col = n * k_columns / m.frames;
+  if (v < m.lo[col]) m.lo[col] = v;
+  if (v > m.hi[col]) m.hi[col] = v;
+}
+
+// The lowest and highest of the count samples at s (little-endian, as wasm
+// memory is), folded into l and h: eight at a time in vector registers.
+void stretch(const uint8_t* s, uint64_t count, int16_t* l, int16_t* h) {
+  v128_t vl = wasm_i16x8_splat(*l), vh = wasm_i16x8_splat(*h);
+  uint64_t k = 0;
+  for (; k + 8 <= count; k += 8) {
+    v128_t x = wasm_v128_load(s + 2 * k);
+    vl = wasm_i16x8_min(vl, x);
+    vh = wasm_i16x8_max(vh, x);
+  }
+  int16_t lo = *l, hi = *h;
+  for (int j = 0; j < 8; ++j) {
+    int16_t a = static_cast<int16_t>(wasm_i16x8_extract_lane(vl, 0));
+    int16_t b = static_cast<int16_t>(wasm_i16x8_extract_lane(vh, 0));
+    lo = a < lo ? a : lo;
+    hi = b > hi ? b : hi;
+    vl = wasm_i16x8_shuffle(vl, vl, 1, 2, 3, 4, 5, 6, 7, 0);
+    vh = wasm_i16x8_shuffle(vh, vh, 1, 2, 3, 4, 5, 6, 7, 0);
+  }
+  for (; k < count; ++k) {
+    auto x = static_cast<int16_t>(static_cast<uint16_t>(s[2 * k] | s[2 * k + 1] << 8));
+    lo = x < lo ? x : lo;
+    hi = x > hi ? x : hi;
+  }
+  *l = lo;
+  *h = hi;
+}
+
+// The samples n, n+1, ... (count of them, at p), column by column.
+void peaks(wav_measure& m, uint64_t n, const uint8_t* p, uint64_t count) {
+  uint64_t last = n + count < m.frames ? n + count : m.frames;
+  uint64_t at = n;
+  while (at < last) {
+    uint64_t col = at * k_columns / m.frames;
+    uint64_t end = ((col + 1) * m.frames + k_columns - 1) / k_columns;
+    if (end > last) end = last;
+    if (end <= at) end = at + 1;
+    stretch(p + 2 * (at - n), end - at, &m.lo[col], &m.hi[col]);
+    at = end;
+  }
+}
+
+}  // namespace
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE wav_measure* vv_measure_new() {
+  void* p = std::malloc(sizeof(wav_measure));
+  return p != nullptr ? new (p) wav_measure{} : nullptr;
+}
+
+EMSCRIPTEN_KEEPALIVE void vv_measure_free(wav_measure* m) { std::free(m); }
+
+// Carries the measure m over the next n bytes of its WAV, at p.
+EMSCRIPTEN_KEEPALIVE void vv_measure(wav_measure* m, const uint8_t* p, size_t n) {
+  m->crc = crc32(m->crc, p, n);
+  size_t i = 0;
+  while (m->at < k_head && i < n) m->head[m->at++] = p[i++];
+  if (!m->has_facts && m->at == k_head) take_head(*m);
+  if (m->frames == 0) {
+    m->at += n - i;
+    return;
+  }
+  uint64_t s = (m->at - k_head) >> 1;  // the sample the next byte pair makes
+  if (m->odd >= 0 && i < n) {
+    peak(*m, s++, static_cast<int16_t>(static_cast<uint16_t>(m->odd | p[i] << 8)));
+    ++i;
+    ++m->at;
+    m->odd = -1;
+  }
+  uint64_t pairs = (n - i) >> 1;
+  peaks(*m, s, p + i, pairs);
+  i += 2 * pairs;
+  m->at += 2 * pairs;
+  if (i < n) {
+    m->odd = p[i];
+    ++m->at;
+  }
+}
+
+// The measure's facts: 0 its CRC-32; 1 whether the header was whole; then
+// the header's 2 rate, 3 channels, 4 bits a sample and 5 data length.
+EMSCRIPTEN_KEEPALIVE uint32_t vv_measure_fact(const wav_measure* m, int k) {
+  switch (k) {
+    case 0:
+      return m->crc;
+    case 1:
+      return m->has_facts ? 1 : 0;
+    case 2:
+      return m->rate;
+    case 3:
+      return m->channels;
+    case 4:
+      return m->bits;
+    case 5:
+      return m->data;
+    default:
+      return 0;
+  }
+}
+
+// The waveform's lowest samples, k_columns of them, then its highest.
+EMSCRIPTEN_KEEPALIVE const int16_t* vv_measure_columns(wav_measure* m) {
+  static_assert(offsetof(wav_measure, hi) == offsetof(wav_measure, lo) + sizeof m->lo);
+  return m->lo;
+}
+
+}  // extern "C"
