@@ -6,11 +6,18 @@
 //
 // NAME is what the sheet's FILE line calls the data file (default: the leaf of
 // OUT.BIN), so that a test can write it in another case.
+//
+//   make-raw-image --alcohol IMAGE.ISO DIR STEM
+//
+// writes the same volume as an Alcohol image instead, DIR/STEM.mds with
+// DIR/STEM.mdf: one data track of 2352-byte sectors with 96 bytes of
+// subchannel each, Mode 1.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "tools/raw_sectors.h"
+#include "tools/rip_writers.h"
 
 namespace {
 
@@ -34,7 +41,25 @@ bool write_all(const char* path, const void* data, size_t n) {
 
 }  // namespace
 
+int alcohol(const char* iso, const char* dir, const char* stem) {
+  rip_disc d;
+  d.sector_size = 2448;
+  rip_disc_track data;
+  if (!read_all(iso, &data.cooked)) {
+    std::fprintf(stderr, "make-raw-image: cannot read %s\n", iso);
+    return 1;
+  }
+  d.tracks = {data};
+  if (!mds_write(d, dir, stem)) {
+    std::fprintf(stderr, "make-raw-image: cannot write the image\n");
+    return 1;
+  }
+  return 0;
+}
+
 int main(int argc, char** argv) {
+  if (argc == 5 && std::strcmp(argv[1], "--alcohol") == 0)
+    return alcohol(argv[2], argv[3], argv[4]);
   if (argc != 4 && argc != 5) {
     std::fprintf(stderr, "usage: make-raw-image IMAGE.ISO OUT.BIN OUT.CUE [NAME]\n");
     return 2;

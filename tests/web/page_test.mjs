@@ -59,6 +59,10 @@ execFileSync("genisoimage", ["-quiet", "-V", "VOICES", "-o", iso, disc]);
 const bin = path.join(work, "voices.bin");
 const cue = path.join(work, "voices.cue");
 tool("make-raw-image", iso, bin, cue, "VOICES.BIN");
+// An Alcohol pair, with subchannel data in its sectors.
+tool("make-raw-image", "--alcohol", iso, work, "voices");
+const mds = path.join(work, "voices.mds");
+const mdf = path.join(work, "voices.mdf");
 // A rip cut short inside a voice file's data: that file fails, the others
 // are still extracted.
 const damaged = path.join(work, "damaged.iso");
@@ -193,6 +197,7 @@ async function openPage(url) {
 const cases = [
   { what: "the ISO", pick: "#pick", files: [iso], drive: iso, ordered: true },
   { what: "the BIN/CUE pair", pick: "#pick", files: [cue, bin], drive: cue, ordered: true },
+  { what: "the Alcohol .mds with its .mdf", pick: "#pick", files: [mdf, mds], drive: mds, ordered: true },
   { what: "the folder with a 2 GiB voice file", pick: "#pick-folder", files: bigDisc, drive: bigDisc, ordered: false },
   { what: "the folder's .SND files", pick: "#pick", files: fs.readdirSync(disc).map((f) => path.join(disc, f)), drive: disc, ordered: false },
   { what: "the BIN/CUE pair dropped on the page", pick: "drop", files: [cue, bin], drive: cue, ordered: true },
