@@ -150,6 +150,46 @@ TEST(ThirdPartyImages, GiveWhatALetteredHostShows) {
   EXPECT_TRUE(same(last, folder)) << text(last);
 }
 
+// A few packs of an MPEG-1 program stream, as vcdimager needs one to make a
+// Video CD: pack headers, a system header and video packets that hold a
+// sequence header, a group and pictures, each pack one 2324-byte sector.
+bytes mpeg_stream() {
+  bytes out;
+  for (uint32_t i = 0; i < 30; ++i) {
+    const uint32_t scr = i * 3600, mux = 3528;
+    bytes pack = {0,
+                  0,
+                  1,
+                  0xBA,
+                  static_cast<uint8_t>(0x21 | ((scr >> 29) & 0x0E)),
+                  static_cast<uint8_t>(scr >> 22),
+                  static_cast<uint8_t>(0x01 | ((scr >> 14) & 0xFE)),
+                  static_cast<uint8_t>(scr >> 7),
+                  static_cast<uint8_t>(0x01 | ((scr << 1) & 0xFE)),
+                  static_cast<uint8_t>(0x80 | (mux >> 15)),
+                  static_cast<uint8_t>(mux >> 7),
+                  static_cast<uint8_t>(((mux << 1) & 0xFE) | 1)};
+    const bytes picture = {0, 0, 1, 0x00, 0x00, 0x0F, 0xFF, 0xF8};
+    bytes payload = picture;
+    if (i == 0) {
+      const bytes system = {0,        0,    1,    0xBB, 0,    9,    pack[9], pack[10],
+                            pack[11], 0x04, 0xE1, 0xFF, 0xE0, 0xE0, 0x2E};
+      pack.insert(pack.end(), system.begin(), system.end());
+      payload = {0, 0, 1, 0xB3, 0x16, 0x00, 0xF0, 0x14, 0x00, 0x2B, 0xFC, 0x20,  // sequence
+                 0, 0, 1, 0xB8, 0x00, 0x08, 0x00, 0x00};                         // group
+      payload.insert(payload.end(), picture.begin(), picture.end());
+    }
+    const size_t length = 2324 - pack.size() - 6;
+    bytes packet = {
+        0, 0, 1, 0xE0, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length), 0x0F};
+    packet.insert(packet.end(), payload.begin(), payload.end());
+    packet.resize(6 + length, 0);
+    out.insert(out.end(), pack.begin(), pack.end());
+    out.insert(out.end(), packet.begin(), packet.end());
+  }
+  return out;
+}
+
 // pycdlib's own writer, driven as a user's script would: interchange level,
 // then any of joliet, rock, udf, hide=NAME (from ISO 9660 alone) and
 // hide-joliet=NAME.
@@ -218,6 +258,12 @@ TEST(ThirdPartyImages, EveryToolAtItsOptions) {
   const std::string chd = "chdman createcd -f -o x.chd -i ";
   const std::string back = " && chdman extractcd -f -i x.chd -o x.cue -ob x.bin";
   const std::string dir = " '" + all.path + "'";
+  put("a.mpg", mpeg_stream());
+  // The files beside the video in the disc's root; the sheet names the data
+  // file by its whole path.
+  std::string vcd = "vcdimager -c '" + t.file("x.cue") + "' -b '" + t.file("x.bin") + "'";
+  for (const char* name : {"INTER01.SND", "INTER02.SND", "LAST.SND", "TITLE.SND"})
+    vcd += " --add-file='" + all.file(name) + "'," + name;
 
   struct row {
     std::string probe;    // a command that fails when the tool is missing
@@ -258,6 +304,9 @@ TEST(ThirdPartyImages, EveryToolAtItsOptions) {
        chd + "split.cue && chdman extractcd -f -i x.chd -o x.toc -ob x.bin && toc2cue x.toc x.cue",
        "x.cue", folder},
       {"command -v toc2cue", "toc2cue mixed.toc x.cue", "x.cue", folder},
+      {"command -v vcdimager", vcd + " -t vcd11 a.mpg", "x.cue", folder},
+      {"command -v vcdimager", vcd + " -t vcd2 a.mpg", "x.cue", folder},
+      {"command -v vcdimager", vcd + " --sector-2336 a.mpg", "x.cue", folder},
       // bchunk writes a WAV per audio track and an ISO per data track, no
       // sheet: the ISO of a track whose sectors count from the track's start.
       {"command -v bchunk", "bchunk -w own.bin own.cue x", "x02.iso", folder},
