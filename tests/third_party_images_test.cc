@@ -1,5 +1,5 @@
 // Images made by programs we did not write (genisoimage, xorriso, pycdlib,
-// chdman, bchunk, toc2cue) from a folder: each gives the result a lettered
+// vcdimager, chdman, bchunk, toc2cue) from a folder: each gives the result a lettered
 // host shows for it, block for block and WAV for WAV.
 #include <gtest/gtest.h>
 
@@ -297,6 +297,7 @@ TEST(ThirdPartyImages, EveryToolAtItsOptions) {
       {py + " -c 'import pycdlib'", pycdlib + "4 joliet hide=INTER02.SND", "x.iso", folder},
       {py + " -c 'import pycdlib'", pycdlib + "4 joliet hide-joliet=INTER02.SND", "x.iso",
        folder_without},
+      {"command -v chdman", chd + "plain.iso" + back, "x.cue", folder},
       {"command -v chdman", chd + "data.cue" + back, "x.cue", folder},
       {"command -v chdman", chd + "mixed.cue" + back, "x.cue", folder},
       {"command -v chdman", chd + "split.cue" + back, "x.cue", folder},
