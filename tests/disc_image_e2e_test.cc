@@ -214,6 +214,7 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
          std::string s = "FILE \"m2336.bin\" BINARY\n  TRACK 01 MODE2/2336\n";
          return file("m2336.cue", bytes(s.begin(), s.end()));
        }},
+      {"Mode 2 sectors without sync and header alone", [&] { return t + "/m2336.bin"; }},
       {"cue: one FILE, AUDIO after the data",
        [&] {
          file("whole.bin", cat(raw_from_cooked(iso, 1), raw_audio(100)));

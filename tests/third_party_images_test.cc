@@ -247,6 +247,8 @@ TEST(ThirdPartyImages, EveryToolAtItsOptions) {
   put("own.bin", cat(raw_audio(300), raw_from_cooked(plain, 1, 300)));
   sheet("own.cue", "FILE \"own.bin\" BINARY\n" + audio_first +
                        "  TRACK 02 MODE1/2352\n    INDEX 01 00:04:00\n");
+  put("m2.bin", raw_from_cooked(plain, 2));
+  sheet("m2.cue", "FILE \"m2.bin\" BINARY\n  TRACK 01 MODE2/2352\n");
   sheet("mixed.toc",
         "CD_ROM\nTRACK AUDIO\nDATAFILE \"mixed.bin\" 00:04:00\nTRACK MODE1_RAW\n"
         "DATAFILE \"mixed.bin\" #705600 00:00:00\nSTART 00:02:00\n");
@@ -308,9 +310,12 @@ TEST(ThirdPartyImages, EveryToolAtItsOptions) {
       {"command -v vcdimager", vcd + " -t vcd11 a.mpg", "x.cue", folder},
       {"command -v vcdimager", vcd + " -t vcd2 a.mpg", "x.cue", folder},
       {"command -v vcdimager", vcd + " --sector-2336 a.mpg", "x.cue", folder},
+      {"command -v vcdimager", vcd + " --sector-2336 a.mpg", "x.bin", folder},
       // bchunk writes a WAV per audio track and an ISO per data track, no
       // sheet: the ISO of a track whose sectors count from the track's start.
       {"command -v bchunk", "bchunk -w own.bin own.cue x", "x02.iso", folder},
+      {"command -v bchunk", "bchunk m2.bin m2.cue x", "x01.iso", folder},
+      {"command -v bchunk", "bchunk -r m2.bin m2.cue x", "x01.iso", folder},  // raw sectors
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.command);
@@ -318,7 +323,7 @@ TEST(ThirdPartyImages, EveryToolAtItsOptions) {
       std::printf("skipped, the tool is missing: %s\n", r.command.c_str());
       continue;
     }
-    for (const char* old : {"x.iso", "x.cue", "x.bin", "x.chd", "x.toc", "x02.iso"})
+    for (const char* old : {"x.iso", "x.cue", "x.bin", "x.chd", "x.toc", "x01.iso", "x02.iso"})
       fs::remove(t.file(old));
     ASSERT_TRUE(shell("cd '" + t.path + "' && " + r.command));
     outcome o = outcome_of(t.file(r.image));
