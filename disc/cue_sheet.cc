@@ -70,8 +70,9 @@ uint32_t mode_sector_size(std::string_view mode) {
 
 // The modes whose file system is read here.
 uint32_t data_sector_size(std::string_view mode) {
-  if (same(mode, "MODE1/2048")) return 2048;
+  if (same(mode, "MODE1/2048") || same(mode, "MODE2/2048")) return 2048;
   if (same(mode, "MODE1/2352") || same(mode, "MODE2/2352")) return 2352;
+  if (same(mode, "MODE2/2336")) return 2336;
   return 0;
 }
 

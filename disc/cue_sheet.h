@@ -33,7 +33,8 @@ struct cue_file {
 struct cue_data_track {
   std::vector<cue_file> files;  // every FILE line of the sheet, in order
   size_t file = 0;              // index in files of the one the track is in
-  uint32_t sector_size = 0;     // 2048 (MODE1/2048) or 2352 (MODE1/2352, MODE2/2352)
+  uint32_t sector_size = 0;     // 2048 (MODE1/2048, MODE2/2048), 2352 (MODE1/2352,
+                                // MODE2/2352) or 2336 (MODE2/2336)
   uint64_t start = 0;           // INDEX 01 of the track in its file, in sectors (0 when absent)
   uint64_t gaps = 0;            // sectors before that INDEX 01 on the disc that no file holds
   bool utf8 = false;            // names are UTF-8: a byte-order mark, or valid UTF-8 beyond ASCII

@@ -70,7 +70,8 @@ bool read_sector(disc_image* d, uint64_t lba, uint8_t* out) {
 }
 
 // The track layout a file's first bytes show: raw sectors start with the sync
-// pattern; a cooked image has a volume descriptor at sector 16.
+// pattern; a cooked image has a volume descriptor at sector 16, and so has one
+// of Mode 2 sectors without sync and header, after that sector's subheader.
 bool layout_by_content(img_file* f, disc_track* t) {
   uint8_t head[12];
   if (img_read(f, 0, head, sizeof head) != 0) return false;
@@ -85,10 +86,17 @@ bool layout_by_content(img_file* f, disc_track* t) {
     return true;
   }
   uint8_t id[7];
-  if (img_read(f, uint64_t{k_iso_first_vd} * k_cooked_size, id, sizeof id) != 0) return false;
-  if (std::memcmp(id + 1, "CD001", 5) != 0) return false;
-  t->sector_size = k_cooked_size;
-  return true;
+  if (img_read(f, uint64_t{k_iso_first_vd} * k_cooked_size, id, sizeof id) == 0 &&
+      std::memcmp(id + 1, "CD001", 5) == 0) {
+    t->sector_size = k_cooked_size;
+    return true;
+  }
+  if (img_read(f, uint64_t{k_iso_first_vd} * k_mode2_size + 8, id, sizeof id) == 0 &&
+      std::memcmp(id + 1, "CD001", 5) == 0) {
+    t->sector_size = k_mode2_size;
+    return true;
+  }
+  return false;
 }
 
 // True when the directory at root begins with its own "." record, as every

@@ -30,6 +30,7 @@ bool sector_in_track(const disc_track& t, uint64_t lba) {
 
 int sector_user_offset(const uint8_t* s, uint32_t sector_size) {
   if (sector_size == k_cooked_size) return 0;
+  if (sector_size == k_mode2_size) return (s[2] & 0x20) == 0 ? 8 : -1;
   if ((sector_size != k_raw_size && sector_size != k_raw_sub_size) || !sector_has_sync(s))
     return -1;
   switch (s[15]) {

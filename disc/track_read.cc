@@ -55,7 +55,8 @@ int read_raw(img_file* f, const disc_track& t, uint64_t lba, uint8_t* out, uint6
 
 int track_read(img_file* f, const disc_track& t, uint64_t lba, uint8_t* out, uint64_t n) {
   if (t.sector_size == k_cooked_size) return read_cooked(f, t, lba, out, n);
-  if (t.sector_size == k_raw_size || t.sector_size == k_raw_sub_size)
+  if (t.sector_size == k_raw_size || t.sector_size == k_raw_sub_size ||
+      t.sector_size == k_mode2_size)
     return read_raw(f, t, lba, out, n);
   return -1;
 }

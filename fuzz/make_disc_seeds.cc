@@ -1,7 +1,7 @@
 // Writes the image fuzzer's seeds: cooked and raw images with and without
-// Joliet, a file of two extents, cue sheets (a leading 'c') of the forms rip
-// tools write, Nero images of both versions, and CloneCD (a leading 'd') and
-// Alcohol (a leading 'm') descriptors of one and two sessions.
+// Joliet, Mode 2 sectors of 2336 bytes, a file of two extents, cue sheets (a leading 'c') of the
+// forms rip tools write, Nero images of both versions, and CloneCD (a leading 'd') and Alcohol (a
+// leading 'm') descriptors of one and two sessions.
 #include <cstdio>
 #include <string>
 
@@ -23,10 +23,16 @@ int main(int argc, char** argv) {
   bytes plain = iso_image({a, b, d}, false).image;
   bytes joliet = iso_image({a, b}, true).image;
   auto text = [](const std::string& s) { return bytes(s.begin(), s.end()); };
+  // Mode 2 sectors without sync and header.
+  bytes raw2 = raw_from_cooked(plain, 2), mode2_2336;
+  for (size_t at = 0; at < raw2.size(); at += 2352)
+    mode2_2336.insert(mode2_2336.end(), raw2.begin() + static_cast<long>(at + 16),
+                      raw2.begin() + static_cast<long>(at + 2352));
   bool ok =
       write_bytes(dir + "/plain.iso", plain) && write_bytes(dir + "/joliet.iso", joliet) &&
       write_bytes(dir + "/mode1.bin", raw_from_cooked(joliet, 1)) &&
-      write_bytes(dir + "/mode2.bin", raw_from_cooked(plain, 2)) &&
+      write_bytes(dir + "/mode2.bin", raw2) && write_bytes(dir + "/mode2_2336.bin", mode2_2336) &&
+      write_bytes(dir + "/sheet_2336", text("cFILE a.bin BINARY\nTRACK 01 MODE2/2336\n")) &&
       write_bytes(dir + "/sheet_raw", text("cFILE \"a.bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n"
                                            "    INDEX 01 00:00:00\r\n")) &&
       write_bytes(dir + "/sheet_iso",

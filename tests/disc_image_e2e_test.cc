@@ -204,6 +204,17 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
              "    INDEX 00 00:00:00\n    INDEX 01 00:02:00\n";
          return file("c.cue", bytes(s.begin(), s.end()));
        }},
+      {"cue: MODE2/2336, Mode 2 sectors without sync and header",
+       [&] {
+         bytes raw = raw_from_cooked(iso, 2), m2;
+         for (size_t at = 0; at < raw.size(); at += 2352)
+           m2.insert(m2.end(), raw.begin() + static_cast<long>(at + 16),
+                     raw.begin() + static_cast<long>(at + 2352));
+         file("m2336.bin", m2);
+         std::string s = "FILE \"m2336.bin\" BINARY\n  TRACK 01 MODE2/2336\n";
+         return file("m2336.cue", bytes(s.begin(), s.end()));
+       }},
+      {"Mode 2 sectors without sync and header alone", [&] { return t + "/m2336.bin"; }},
       {"cue: one FILE, AUDIO after the data",
        [&] {
          file("whole.bin", cat(raw_from_cooked(iso, 1), raw_audio(100)));
