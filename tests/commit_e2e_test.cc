@@ -76,16 +76,8 @@ TEST(Commit, AFileSystemThatRefusesToLinkUnnamedFilesGetsEveryWav) {
   for (int error : {EPERM, EOPNOTSUPP, EIO}) {
     SCOPED_TRACE(strerror(error));
     temp_dir out;
-    run_options o;
-    o.reply = "D\n";
-    o.cwd = out.path;
-    o.env["VELMORA_DRIVE_D"] = disc.path;
-    o.env["LD_PRELOAD"] = VV_LINK_SHIM;
+    run_options o = with_shim(disc.path, out.path, VV_LINK_SHIM);
     o.env["VV_LINKAT_ERRNO"] = std::to_string(error);
-    // The shim comes before a sanitizer runtime in the load order; that is
-    // harmless here.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    o.env["ASAN_OPTIONS"] = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
     run_result r = run_program(o);
     const std::string wavs = "INTER01_01.WAV INTER01_02.WAV INTER02_01.WAV";
     EXPECT_EQ(list_dir(out.path), wavs);  // no temporary left either

@@ -78,16 +78,8 @@ TEST(Faults, AListingThatBreaksOffEndsTheRunWithTheReadMessage) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.fail_after);
     temp_dir out;
-    run_options o;
-    o.reply = "D\n";
-    o.cwd = out.path;
-    o.env["VELMORA_DRIVE_D"] = disc.path;
-    o.env["LD_PRELOAD"] = VV_READDIR_SHIM;
+    run_options o = with_shim(disc.path, out.path, VV_READDIR_SHIM);
     o.env["VV_READDIR_FAIL_AFTER"] = std::to_string(r.fail_after);
-    // The shim comes before a sanitizer runtime in the load order; that is
-    // harmless here.
-    const char* asan = std::getenv("ASAN_OPTIONS");
-    o.env["ASAN_OPTIONS"] = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
     run_result res = run_program(o);
 
     std::string want = dialogue_head();

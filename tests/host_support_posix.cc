@@ -155,3 +155,14 @@ bool make_symlink(const std::string& target, const std::string& link) {
 }
 
 bool read_only_is_enforced() { return geteuid() != 0; }
+
+run_options with_shim(const std::string& disc, const std::string& out, const char* shim) {
+  run_options o;
+  o.reply = "D\n";
+  o.cwd = out;
+  o.env["VELMORA_DRIVE_D"] = disc;
+  o.env["LD_PRELOAD"] = shim;
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  o.env["ASAN_OPTIONS"] = std::string(asan != nullptr ? asan : "") + ":verify_asan_link_order=0";
+  return o;
+}

@@ -44,6 +44,11 @@ struct run_options {
 // report it.
 run_result run_program(const run_options& options);
 
+// Options that run the program on the folder disc as drive D, into out, with
+// the library shim preloaded (POSIX): a shim comes before a sanitizer's
+// runtime in the load order, which is harmless here and told to it.
+run_options with_shim(const std::string& disc, const std::string& out, const char* shim);
+
 // The program's Shift-JIS bytes for a text given in UTF-8.
 std::string sjis(const std::string& utf8);
 
