@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "platform/byte_order.h"
+
 namespace {
 
 constexpr size_t k_session_size = 24;
@@ -9,12 +11,6 @@ constexpr size_t k_track_size = 80;
 constexpr size_t k_extra_size = 8;
 constexpr size_t k_footer_size = 16;
 constexpr size_t k_name_cap = 260;
-
-uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-uint32_t le32(const uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-uint64_t le64(const uint8_t* p) { return le32(p) | uint64_t{le32(p + 4)} << 32; }
 
 // True when len bytes at off lie inside n bytes.
 bool inside(uint64_t off, uint64_t len, uint64_t n) { return len <= n && off <= n - len; }
@@ -27,13 +23,13 @@ bool is_data_mode(uint8_t mode) {
 // The footer's name of the data file: its last path part, or "".
 std::string footer_name(const uint8_t* b, size_t n, uint32_t footer_at) {
   if (footer_at == 0 || !inside(footer_at, k_footer_size, n)) return {};
-  uint32_t at = le32(b + footer_at);
-  bool wide = le32(b + footer_at + 4) != 0;
+  uint32_t at = le32_at(b + footer_at);
+  bool wide = le32_at(b + footer_at + 4) != 0;
   size_t step = wide ? 2 : 1;
   std::string name;
   for (uint64_t p = at;; p += step) {
     if (!inside(p, step, n) || name.size() >= k_name_cap) return {};
-    uint16_t c = wide ? le16(b + p) : b[p];
+    uint16_t c = wide ? le16_at(b + p) : b[p];
     if (c == 0) break;
     if (c < 0x20 || c > 0x7E) return {};
     name.push_back(static_cast<char>(c));
@@ -45,15 +41,15 @@ std::string footer_name(const uint8_t* b, size_t n, uint32_t footer_at) {
 
 // Where the track of block tb lies: false for a sector size not read here.
 bool place(const uint8_t* b, size_t n, const uint8_t* tb, disc_track* out) {
-  uint32_t size = le16(tb + 0x10);
+  uint32_t size = le16_at(tb + 0x10);
   if (size != k_cooked_size && size != k_raw_size && size != k_raw_sub_size) return false;
   *out = disc_track{};
   out->sector_size = size;
-  out->start = le64(tb + 0x28);
-  out->first = le32(tb + 0x24);
-  uint32_t extra_at = le32(tb + 0x0C);
+  out->start = le64_at(tb + 0x28);
+  out->first = le32_at(tb + 0x24);
+  uint32_t extra_at = le32_at(tb + 0x0C);
   if (extra_at != 0 && inside(extra_at, k_extra_size, n)) {
-    uint32_t length = le32(b + extra_at + 4);
+    uint32_t length = le32_at(b + extra_at + 4);
     if (length != 0) out->count = length;
   }
   return true;
@@ -67,8 +63,8 @@ bool mds_is_descriptor(const uint8_t* b, size_t n) {
 
 int mds_parse(const uint8_t* b, size_t n, rip_track* out, std::string* mdf_name) {
   if (!mds_is_descriptor(b, n)) return -1;
-  uint32_t sessions = le16(b + 0x14);
-  uint32_t sessions_at = le32(b + 0x50);
+  uint32_t sessions = le16_at(b + 0x14);
+  uint32_t sessions_at = le32_at(b + 0x50);
   if (sessions == 0 || sessions > 99 ||
       !inside(sessions_at, uint64_t{sessions} * k_session_size, n))
     return -1;
@@ -78,9 +74,9 @@ int mds_parse(const uint8_t* b, size_t n, rip_track* out, std::string* mdf_name)
   int chosen = -1;
   for (uint32_t s = 0; s < sessions; ++s) {
     const uint8_t* sb = b + sessions_at + s * k_session_size;
-    number[s] = le16(sb + 8);
+    number[s] = le16_at(sb + 8);
     uint32_t blocks = sb[0x0A];
-    uint32_t tracks_at = le32(sb + 0x14);
+    uint32_t tracks_at = le32_at(sb + 0x14);
     if (!inside(tracks_at, uint64_t{blocks} * k_track_size, n)) return -1;
     for (uint32_t k = 0; k < blocks; ++k) {
       const uint8_t* tb = b + tracks_at + k * k_track_size;
@@ -101,6 +97,6 @@ int mds_parse(const uint8_t* b, size_t n, rip_track* out, std::string* mdf_name)
     if (first[s] != nullptr && number[s] < number[chosen] && place(b, n, first[s], &earlier))
       out->earlier.push_back(earlier);
   }
-  *mdf_name = footer_name(b, n, le32(first[chosen] + 0x34));
+  *mdf_name = footer_name(b, n, le32_at(first[chosen] + 0x34));
   return 0;
 }

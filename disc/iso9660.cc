@@ -2,15 +2,10 @@
 
 #include <cstring>
 
+#include "platform/byte_order.h"
 #include "platform/joliet_name.h"
 
 namespace {
-
-uint32_t le32_at(const uint8_t* p) {
-  return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint16_t le16_at(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
 constexpr size_t k_record_fixed = 33;  // the bytes before the name
 

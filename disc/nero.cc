@@ -4,15 +4,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/byte_order.h"
+
 namespace {
 
 constexpr size_t k_dao_header = 22;
 constexpr int k_max_track = 99;
-
-uint32_t be32(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
-}
-uint64_t be64(const uint8_t* p) { return uint64_t{be32(p)} << 32 | be32(p + 4); }
 
 int from_bcd(uint8_t v) {
   if ((v >> 4) > 9 || (v & 0x0F) > 9) return -1;
@@ -54,7 +51,7 @@ void read_cue(const uint8_t* p, size_t n, bool msf, cue_points* c) {
       if (m < 0 || s < 0 || f < 0) continue;
       lba = (int64_t{m} * 60 + s) * 75 + f - 150;
     } else {
-      lba = static_cast<int32_t>(be32(e + 4));
+      lba = static_cast<int32_t>(be32_at(e + 4));
     }
     c->lba[track] = lba;
     c->have[track] = true;
@@ -76,8 +73,8 @@ int dao_track(const uint8_t* p, size_t n, bool v2, uint64_t file_size, const cue
     uint32_t want = data_sector_size(b[14]);
     if (want == 0) continue;
     if (size != want) return -1;
-    uint64_t start = v2 ? be64(b + 26) : be32(b + 22);
-    uint64_t end = v2 ? be64(b + 34) : be32(b + 26);
+    uint64_t start = v2 ? be64_at(b + 26) : be32_at(b + 22);
+    uint64_t end = v2 ? be64_at(b + 34) : be32_at(b + 26);
     if (start > end || end > file_size) return -1;
     *out = rip_track{};
     out->track.sector_size = size;
@@ -98,10 +95,10 @@ int tao_track(const uint8_t* p, size_t n, bool v2, uint64_t file_size, rip_track
   if (tracks > k_max_track) return -1;
   for (size_t k = 0; k < tracks; ++k) {
     const uint8_t* b = p + k * block;
-    uint64_t start = v2 ? be64(b) : be32(b);
-    uint64_t length = v2 ? be64(b + 8) : be32(b + 4);
-    uint32_t mode = be32(b + (v2 ? 16 : 8));
-    uint32_t lba = be32(b + (v2 ? 20 : 12));
+    uint64_t start = v2 ? be64_at(b) : be32_at(b);
+    uint64_t length = v2 ? be64_at(b + 8) : be32_at(b + 4);
+    uint32_t mode = be32_at(b + (v2 ? 16 : 8));
+    uint32_t lba = be32_at(b + (v2 ? 20 : 12));
     uint32_t size = data_sector_size(mode);
     if (size == 0) continue;
     if (start > file_size || length > file_size - start) return -1;
@@ -120,11 +117,11 @@ int tao_track(const uint8_t* p, size_t n, bool v2, uint64_t file_size, rip_track
 bool nrg_footer(const uint8_t* tail, size_t n, uint64_t file_size, uint64_t* chain_at,
                 uint64_t* chain_end, bool* v2) {
   if (n >= 12 && file_size >= 12 && std::memcmp(tail + n - 12, "NER5", 4) == 0) {
-    *chain_at = be64(tail + n - 8);
+    *chain_at = be64_at(tail + n - 8);
     *chain_end = file_size - 12;
     *v2 = true;
   } else if (n >= 8 && file_size >= 8 && std::memcmp(tail + n - 8, "NERO", 4) == 0) {
-    *chain_at = be32(tail + n - 4);
+    *chain_at = be32_at(tail + n - 4);
     *chain_end = file_size - 8;
     *v2 = false;
   } else {
@@ -141,7 +138,7 @@ int nrg_parse(const uint8_t* chain, size_t n, uint64_t file_size, rip_track* out
   std::vector<disc_track> earlier;
   for (size_t at = 0; n - at >= 8;) {
     const uint8_t* id = chain + at;
-    uint32_t size = be32(chain + at + 4);
+    uint32_t size = be32_at(chain + at + 4);
     if (std::memcmp(id, "END!", 4) == 0) break;
     if (size > n - at - 8) return -1;
     const uint8_t* body = chain + at + 8;

@@ -1,6 +1,6 @@
 #include "fileio/wav_header.h"
 
-#include "fileio/byte_order.h"
+#include "platform/byte_order.h"
 
 void wav_header(uint8_t out[k_wav_header_size], uint32_t data_len, int32_t rate, uint16_t bits,
                 uint16_t channels) {

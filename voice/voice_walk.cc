@@ -7,7 +7,7 @@
 // last page reads as zeros instead of faulting.
 #include <cstdio>
 
-#include "fileio/byte_order.h"
+#include "platform/byte_order.h"
 #include "fileio/wav_commit.h"
 #include "messages/errormes.h"
 #include "platform/file_map.h"
