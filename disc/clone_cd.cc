@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "disc/descriptor_text.h"
 #include "platform/ascii.h"
 
 namespace {
@@ -11,27 +12,10 @@ namespace {
 constexpr int k_max_track = 99;
 constexpr int64_t k_no_value = INT64_MIN;
 
-bool same(std::string_view a, const char* b) {
-  size_t n = std::strlen(b);
-  if (a.size() != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (ascii_upper(static_cast<unsigned char>(a[i])) !=
-        ascii_upper(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 // A decimal number (an optional '-') or "0x" and hex digits; at most 10
 // digits, so that no value overflows. False when malformed.
 bool parse_number(std::string_view s, int64_t* out) {
-  s = trim(s);
+  s = text_trim(s);
   bool negative = false;
   if (!s.empty() && s.front() == '-') {
     negative = true;
@@ -62,15 +46,10 @@ bool parse_number(std::string_view s, int64_t* out) {
 // The number n of a section named "<prefix> n" (prefix in any case), or -1.
 int section_number(std::string_view name, const char* prefix) {
   size_t n = std::strlen(prefix);
-  if (name.size() <= n || !same(name.substr(0, n), prefix)) return -1;
+  if (name.size() <= n || !text_same(name.substr(0, n), prefix)) return -1;
   int64_t v;
   if (!parse_number(name.substr(n), &v) || v < 0 || v > 0xFFFF) return -1;
   return static_cast<int>(v);
-}
-
-std::string_view skip_bom(std::string_view s) {
-  if (s.size() >= 3 && s.substr(0, 3) == "\xEF\xBB\xBF") s.remove_prefix(3);
-  return s;
 }
 
 enum class section { other, entry, track };
@@ -121,11 +100,12 @@ void commit_entry(const toc_entry& e, layout* l) {
 }  // namespace
 
 bool ccd_is_descriptor(const char* text, size_t n) {
-  std::string_view s = skip_bom(std::string_view(text, n));
+  std::string_view s(text, n);
+  text_skip_bom(s);
   while (!s.empty() &&
          (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
     s.remove_prefix(1);
-  return s.size() >= 9 && same(s.substr(0, 9), "[CloneCD]");
+  return s.size() >= 9 && text_same(s.substr(0, 9), "[CloneCD]");
 }
 
 int ccd_parse(const char* text, size_t n, rip_track* out) {
@@ -135,19 +115,18 @@ int ccd_parse(const char* text, size_t n, rip_track* out) {
     l.mode[i] = l.index0[i] = l.index1[i] = l.leadout[i] = k_no_value;
     l.session[i] = 1;
   }
-  std::string_view all = skip_bom(std::string_view(text, n));
+  std::string_view all(text, n);
+  text_skip_bom(all);
   section in = section::other;
   int track = 0;
   toc_entry entry;
   while (!all.empty()) {
-    size_t end = all.find_first_of("\r\n");
-    std::string_view line = trim(all.substr(0, end));
-    all.remove_prefix(end == std::string_view::npos ? all.size() : end + 1);
+    std::string_view line = text_trim(text_next_line(all));
     if (line.empty() || line.front() == ';') continue;
     if (line.front() == '[') {
       if (line.back() != ']') return -1;
       if (in == section::entry) commit_entry(entry, &l);
-      std::string_view name = trim(line.substr(1, line.size() - 2));
+      std::string_view name = text_trim(line.substr(1, line.size() - 2));
       in = section::other;
       if (section_number(name, "Entry") >= 0) {
         in = section::entry;
@@ -161,21 +140,21 @@ int ccd_parse(const char* text, size_t n, rip_track* out) {
     }
     size_t eq = line.find('=');
     if (eq == std::string_view::npos || in == section::other) continue;
-    std::string_view key = trim(line.substr(0, eq)), value = line.substr(eq + 1);
+    std::string_view key = text_trim(line.substr(0, eq)), value = line.substr(eq + 1);
     int64_t* slot = nullptr;
     if (in == section::entry) {
-      if (same(key, "Session"))
+      if (text_same(key, "Session"))
         slot = &entry.session;
-      else if (same(key, "Point"))
+      else if (text_same(key, "Point"))
         slot = &entry.point;
-      else if (same(key, "PLBA"))
+      else if (text_same(key, "PLBA"))
         slot = &entry.plba;
     } else {
-      if (same(key, "MODE"))
+      if (text_same(key, "MODE"))
         slot = &l.mode[track];
-      else if (same(key, "INDEX 0"))
+      else if (text_same(key, "INDEX 0"))
         slot = &l.index0[track];
-      else if (same(key, "INDEX 1"))
+      else if (text_same(key, "INDEX 1"))
         slot = &l.index1[track];
     }
     if (slot != nullptr && !parse_number(value, slot)) return -1;

@@ -3,47 +3,30 @@
 #include <cstring>
 #include <string_view>
 
+#include "disc/descriptor_text.h"
 #include "platform/ascii.h"
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 // The first blank-separated word of s; s keeps what follows it.
 std::string_view take_word(std::string_view& s) {
-  s = trim(s);
+  s = text_trim(s);
   size_t end = 0;
-  while (end < s.size() && !is_blank(s[end])) ++end;
+  while (end < s.size() && !text_is_blank(s[end])) ++end;
   std::string_view w = s.substr(0, end);
   s.remove_prefix(end);
   return w;
 }
 
-bool same(std::string_view word, const char* keyword) {
-  size_t n = std::strlen(keyword);
-  if (word.size() != n) return false;
-  for (size_t i = 0; i < n; ++i) {
-    if (ascii_upper(static_cast<unsigned char>(word[i])) != static_cast<unsigned char>(keyword[i]))
-      return false;
-  }
-  return true;
-}
-
 bool is_file_type(std::string_view w) {
-  return same(w, "BINARY") || same(w, "MOTOROLA") || same(w, "WAVE") || same(w, "AIFF") ||
-         same(w, "MP3");
+  return text_same(w, "BINARY") || text_same(w, "MOTOROLA") || text_same(w, "WAVE") ||
+         text_same(w, "AIFF") || text_same(w, "MP3");
 }
 
 // The name of a FILE line's rest: quoted up to the closing quote, or bare up
 // to a trailing type word. Empty when there is none.
 std::string_view file_name(std::string_view rest) {
-  rest = trim(rest);
+  rest = text_trim(rest);
   if (!rest.empty() && rest.front() == '"') {
     size_t close = rest.find('"', 1);
     if (close == std::string_view::npos) return {};
@@ -51,28 +34,28 @@ std::string_view file_name(std::string_view rest) {
   }
   size_t last_blank = rest.find_last_of(" \t");
   if (last_blank != std::string_view::npos && is_file_type(rest.substr(last_blank + 1)))
-    rest = trim(rest.substr(0, last_blank));
+    rest = text_trim(rest.substr(0, last_blank));
   return rest;
 }
 
 // Sector size of a track mode, for counting the sectors of the files before
 // the data track; 0 for a word that is no mode.
 uint32_t mode_sector_size(std::string_view mode) {
-  if (same(mode, "AUDIO") || same(mode, "MODE1/2352") || same(mode, "MODE2/2352") ||
-      same(mode, "CDI/2352"))
+  if (text_same(mode, "AUDIO") || text_same(mode, "MODE1/2352") || text_same(mode, "MODE2/2352") ||
+      text_same(mode, "CDI/2352"))
     return 2352;
-  if (same(mode, "MODE1/2048") || same(mode, "MODE2/2048")) return 2048;
-  if (same(mode, "MODE2/2336") || same(mode, "CDI/2336")) return 2336;
-  if (same(mode, "MODE2/2324")) return 2324;
-  if (same(mode, "CDG")) return 2448;
+  if (text_same(mode, "MODE1/2048") || text_same(mode, "MODE2/2048")) return 2048;
+  if (text_same(mode, "MODE2/2336") || text_same(mode, "CDI/2336")) return 2336;
+  if (text_same(mode, "MODE2/2324")) return 2324;
+  if (text_same(mode, "CDG")) return 2448;
   return 0;
 }
 
 // The modes whose file system is read here.
 uint32_t data_sector_size(std::string_view mode) {
-  if (same(mode, "MODE1/2048") || same(mode, "MODE2/2048")) return 2048;
-  if (same(mode, "MODE1/2352") || same(mode, "MODE2/2352")) return 2352;
-  if (same(mode, "MODE2/2336")) return 2336;
+  if (text_same(mode, "MODE1/2048") || text_same(mode, "MODE2/2048")) return 2048;
+  if (text_same(mode, "MODE1/2352") || text_same(mode, "MODE2/2352")) return 2352;
+  if (text_same(mode, "MODE2/2336")) return 2336;
   return 0;
 }
 
@@ -162,8 +145,7 @@ bool cue_valid_utf8(const char* text, size_t n) {
 int cue_parse(const char* text, size_t n, cue_data_track* out) {
   if (std::memchr(text, '\0', n) != nullptr) return -1;
   std::string_view all(text, n);
-  bool bom = all.size() >= 3 && all.substr(0, 3) == "\xEF\xBB\xBF";
-  if (bom) all.remove_prefix(3);
+  const bool bom = text_skip_bom(all);
   bool beyond_ascii = false;
   for (char c : all) beyond_ascii |= static_cast<unsigned char>(c) >= 0x80;
   const bool utf8 = bom || (beyond_ascii && cue_valid_utf8(all.data(), all.size()));
@@ -176,18 +158,15 @@ int cue_parse(const char* text, size_t n, cue_data_track* out) {
   uint64_t lead_out = 0, lead_in = 0, rem_pregap = 0;
   bool first_session_ended = false;
   while (!all.empty()) {
-    size_t end = 0;
-    while (end < all.size() && all[end] != '\n' && all[end] != '\r') ++end;
-    std::string_view line = all.substr(0, end);
-    all.remove_prefix(end == all.size() ? end : end + 1);
+    std::string_view line = text_next_line(all);
 
     std::string_view keyword = take_word(line);
-    if (same(keyword, "FILE")) {
+    if (text_same(keyword, "FILE")) {
       if (files.size() == k_cue_max_files) return -1;
       std::string_view name = file_name(line);
       if (name.empty()) return -1;
       files.push_back(cue_file{std::string(name), 0});
-    } else if (same(keyword, "TRACK")) {
+    } else if (text_same(keyword, "TRACK")) {
       if (files.empty() || tracks.size() == k_cue_max_tracks) return -1;
       take_word(line);  // the number
       std::string_view mode = take_word(line);
@@ -208,32 +187,32 @@ int cue_parse(const char* text, size_t n, cue_data_track* out) {
       }
       session_changed = stated_lead_out = stated_lead_in = stated_pregap = false;
       tracks.push_back(t);
-    } else if (same(keyword, "INDEX") && !tracks.empty()) {
+    } else if (text_same(keyword, "INDEX") && !tracks.empty()) {
       std::string_view number = take_word(line);
       uint64_t at;
       if (!parse_msf(take_word(line), &at)) continue;
       if (number == "01" || number == "1") tracks.back().index1 = at;
       if (number == "00" || number == "0") tracks.back().index0 = true;
-    } else if (same(keyword, "PREGAP") && !tracks.empty()) {
+    } else if (text_same(keyword, "PREGAP") && !tracks.empty()) {
       uint64_t at;
       if (parse_msf(take_word(line), &at)) tracks.back().pregap = at;
-    } else if (same(keyword, "POSTGAP") && !tracks.empty()) {
+    } else if (text_same(keyword, "POSTGAP") && !tracks.empty()) {
       uint64_t at;
       if (parse_msf(take_word(line), &at)) tracks.back().postgap = at;
-    } else if (same(keyword, "REM")) {
+    } else if (text_same(keyword, "REM")) {
       std::string_view what = take_word(line);
       uint64_t at;
-      if (same(what, "SESSION")) {
+      if (text_same(what, "SESSION")) {
         unsigned s = parse_session(take_word(line));
         if (s > session) {
           session = s;
           session_changed = true;
         }
-      } else if (same(what, "LEAD-OUT") && parse_msf(take_word(line), &at)) {
+      } else if (text_same(what, "LEAD-OUT") && parse_msf(take_word(line), &at)) {
         stated_lead_out = true, lead_out = at;
-      } else if (same(what, "LEAD-IN") && parse_msf(take_word(line), &at)) {
+      } else if (text_same(what, "LEAD-IN") && parse_msf(take_word(line), &at)) {
         stated_lead_in = true, lead_in = at;
-      } else if (same(what, "PREGAP") && parse_msf(take_word(line), &at)) {
+      } else if (text_same(what, "PREGAP") && parse_msf(take_word(line), &at)) {
         stated_pregap = true, rem_pregap = at;
       }
     }
