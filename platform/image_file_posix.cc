@@ -125,21 +125,25 @@ bool resolve(img_folder* f, const std::vector<std::string>& parts, std::string* 
   return true;
 }
 
+// The regular file that parts name, its path in *path and its stat in *st.
+bool find_regular(img_folder* f, const std::vector<std::string>& parts, std::string* path,
+                  struct stat* st) {
+  return resolve(f, parts, path) && stat(path->c_str(), st) == 0 && S_ISREG(st->st_mode);
+}
+
 }  // namespace
 
 int img_folder_size(img_folder* f, const std::vector<std::string>& parts, uint64_t* size) {
   std::string path;
   struct stat st;
-  if (!resolve(f, parts, &path) || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return -1;
+  if (!find_regular(f, parts, &path, &st)) return -1;
   *size = static_cast<uint64_t>(st.st_size);
   return 0;
 }
 
 img_file* img_folder_open(img_folder* f, const std::vector<std::string>& parts, std::string* path) {
   struct stat st;
-  if (!resolve(f, parts, path) || stat(path->c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-    return nullptr;
-  return open_regular(path->c_str(), st);
+  return find_regular(f, parts, path, &st) ? open_regular(path->c_str(), st) : nullptr;
 }
 
 char img_separator() { return '/'; }

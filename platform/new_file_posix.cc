@@ -36,7 +36,7 @@ bool g_handlers = false;
 
 // Only async-signal-safe calls: unlink, signal, sigprocmask, raise.
 void on_interrupt(int sig) {
-  if (g_armed == 2) unlink(g_armed_path);
+  new_file_remove_armed();
   signal(sig, SIG_DFL);
   sigset_t s;
   sigemptyset(&s);
