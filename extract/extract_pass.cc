@@ -1,5 +1,7 @@
 #include "extract/extract_pass.h"
 
+#include <cstdio>
+
 #include "drive/drive_search.h"
 #include "messages/errormes.h"
 #include "platform/console.h"
@@ -15,7 +17,10 @@ drv_entry g_entry;
 
 int32_t extract_pass(const char* pattern, bool* started) {
   *started = false;
+  // The pattern first, as the file paths are made from it: what is handed on
+  // is a defined text even where the drive's root would not fit.
   char path[drv_path_cap];
+  std::snprintf(path, sizeof path, "%s", pattern);
   drv_search* search = nullptr;
   if (drv_find_first(pattern, &search, &g_entry) != 0) return errormes(-104, nullptr);
   *started = true;
