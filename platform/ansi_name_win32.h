@@ -10,8 +10,24 @@
 
 #include <windows.h>
 
+#include <climits>
 #include <cstddef>
+#include <string>
 #include <vector>
+
+// Converts n bytes at s from code page cp into wide characters in *out, and
+// refuses bytes that are no text of that code page. True when converted (the
+// empty text too).
+inline bool wide_from(UINT cp, const char* s, size_t n, std::wstring* out) {
+  out->clear();
+  if (n == 0) return true;
+  if (n > INT_MAX) return false;
+  int wn = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, s, static_cast<int>(n), nullptr, 0);
+  if (wn <= 0) return false;
+  out->assign(static_cast<size_t>(wn), L'\0');
+  return MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, s, static_cast<int>(n), out->data(), wn) ==
+         wn;
+}
 
 // Converts n wide characters at w into out, which has room for cap bytes, and
 // ends the text. Returns the length in bytes, or -1 when it does not fit.

@@ -45,12 +45,8 @@ int fld_find_first(const char* folder, fld_search** out, drv_entry* first) {
   // no separator. A bare "D:" gets one too, as the root of its drive.
   size_t leaf = new_file_leaf_at(root.c_str());
   if (leaf != root.size() || root.back() == ':') root += '\\';
-  int len = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, root.data(),
-                                static_cast<int>(root.size()), nullptr, 0);
-  if (len <= 0) return -1;
-  std::wstring pattern(static_cast<size_t>(len), L'\0');
-  MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, root.data(), static_cast<int>(root.size()),
-                      pattern.data(), len);
+  std::wstring pattern;
+  if (!wide_from(CP_ACP, root.data(), root.size(), &pattern)) return -1;
   pattern += L"*.SND";
   WIN32_FIND_DATAW found;
   HANDLE h = FindFirstFileW(pattern.c_str(), &found);

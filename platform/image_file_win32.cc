@@ -6,6 +6,7 @@
 #include <climits>
 #include <new>
 
+#include "platform/ansi_name_win32.h"
 #include "platform/ascii.h"
 #include "platform/image_file.h"
 
@@ -78,18 +79,6 @@ struct img_folder {
 
 namespace {
 
-bool widen(UINT code_page, const std::string& s, std::wstring* out) {
-  out->clear();
-  if (s.empty()) return true;
-  if (s.size() > INT_MAX) return false;
-  int n = MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, s.data(), static_cast<int>(s.size()),
-                              nullptr, 0);
-  if (n <= 0) return false;
-  out->assign(static_cast<size_t>(n), L'\0');
-  return MultiByteToWideChar(code_page, MB_ERR_INVALID_CHARS, s.data(), static_cast<int>(s.size()),
-                             out->data(), n) == n;
-}
-
 // Names that Windows takes for a device in every folder, whatever follows
 // them after a dot or blanks: "COM1.bin" opens the serial port.
 bool is_device_name(const std::wstring& part) {
@@ -119,7 +108,9 @@ bool resolve(const img_folder* f, const std::vector<std::string>& parts, std::ws
   *path = f->folder;
   for (size_t i = 0; i < parts.size(); ++i) {
     std::wstring part;
-    if (!widen(CP_UTF8, parts[i], &part) || part.empty() || is_device_name(part)) return false;
+    if (!wide_from(CP_UTF8, parts[i].data(), parts[i].size(), &part) || part.empty() ||
+        is_device_name(part))
+      return false;
     *path += part;
     if (i + 1 < parts.size()) *path += L'\\';
   }
@@ -130,7 +121,7 @@ bool resolve(const img_folder* f, const std::vector<std::string>& parts, std::ws
 
 img_folder* img_folder_begin(const std::string& folder) {
   img_folder* f = new (std::nothrow) img_folder{};
-  if (f != nullptr) f->ok = widen(CP_ACP, folder, &f->folder);
+  if (f != nullptr) f->ok = wide_from(CP_ACP, folder.data(), folder.size(), &f->folder);
   return f;
 }
 

@@ -13,6 +13,7 @@
 #include <cwchar>
 #include <string>
 
+#include "platform/ansi_name_win32.h"
 #include "platform/new_file.h"
 
 namespace {
@@ -54,13 +55,10 @@ void set_up_once() { InitOnceExecuteOnce(&g_once, set_up, nullptr, nullptr); }
 // "\\?\UNC\host\share\y". False when the path does not decode, has no full
 // form or names a device.
 bool long_path(const char* path, std::wstring* out) {
-  int n = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
-  if (n <= 0) return false;
-  std::wstring wide(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, path, -1, wide.data(), n);
+  std::wstring wide;
+  if (!wide_from(CP_ACP, path, std::strlen(path), &wide)) return false;
   if (wide.compare(0, 4, L"\\\\?\\") == 0) {
     *out = wide;
-    out->pop_back();
     return out->size() < k_long_cap;
   }
   DWORD need = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);

@@ -3,17 +3,16 @@
 
 #include <climits>
 
+#include "platform/ansi_name_win32.h"
 #include "platform/sheet_text.h"
 
 int sheet_text_to_utf8(const char* s, size_t n, std::string* out) {
   out->clear();
   if (n == 0) return 0;
   if (n > INT_MAX / 4) return -1;
-  int wn = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, s, static_cast<int>(n), nullptr, 0);
-  if (wn <= 0) return -1;
-  std::wstring w(static_cast<size_t>(wn), L'\0');
-  if (MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, s, static_cast<int>(n), w.data(), wn) != wn)
-    return -1;
+  std::wstring w;
+  if (!wide_from(CP_ACP, s, n, &w)) return -1;
+  const int wn = static_cast<int>(w.size());
   int un = WideCharToMultiByte(CP_UTF8, 0, w.data(), wn, nullptr, 0, nullptr, nullptr);
   if (un <= 0) return -1;
   out->assign(static_cast<size_t>(un), '\0');
