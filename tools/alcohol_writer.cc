@@ -1,21 +1,7 @@
 #include <cstring>
 
+#include "platform/byte_order.h"
 #include "tools/rip_writers.h"
-
-namespace {
-
-void le16(bytes& b, size_t at, uint32_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
-void le32(bytes& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void le64(bytes& b, size_t at, uint64_t v) {
-  for (int i = 0; i < 8; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-}  // namespace
 
 bool mds_write(const rip_disc& disc, const std::string& dir, const std::string& stem,
                const std::string& mdf_name) {
@@ -32,9 +18,9 @@ bool mds_write(const rip_disc& disc, const std::string& dir, const std::string& 
   std::memcpy(m.data(), "MEDIA DESCRIPTOR", 16);
   m[16] = 1;
   m[17] = 3;
-  le16(m, 0x14, sessions);
-  le32(m, 0x50, static_cast<uint32_t>(sessions_at));
-  le32(m, footer_at, static_cast<uint32_t>(name_at));
+  put_le16(&m[0x14], sessions);
+  put_le32(&m[0x50], static_cast<uint32_t>(sessions_at));
+  put_le32(&m[footer_at], static_cast<uint32_t>(name_at));
   std::memcpy(m.data() + name_at, name.data(), name.size());
 
   bytes mdf;
@@ -54,14 +40,14 @@ bool mds_write(const rip_disc& disc, const std::string& dir, const std::string& 
       last = static_cast<uint32_t>(i + 1);
       end = t.lba + len;
     }
-    le32(m, sb, start - 150);
-    le32(m, sb + 4, end);
-    le16(m, sb + 8, s);
+    put_le32(&m[sb], start - 150);
+    put_le32(&m[sb + 4], end);
+    put_le16(&m[sb + 8], s);
     m[sb + 0x0A] = static_cast<uint8_t>(3 + last - first + 1);
     m[sb + 0x0B] = 3;
-    le16(m, sb + 0x0C, first);
-    le16(m, sb + 0x0E, last);
-    le32(m, sb + 0x14, static_cast<uint32_t>(block));
+    put_le16(&m[sb + 0x0C], first);
+    put_le16(&m[sb + 0x0E], last);
+    put_le32(&m[sb + 0x14], static_cast<uint32_t>(block));
     // The lead-in entries: first track, last track, lead-out.
     for (uint8_t point = 0xA0; point <= 0xA2; ++point) {
       m[block + 4] = point;
@@ -80,15 +66,15 @@ bool mds_write(const rip_disc& disc, const std::string& dir, const std::string& 
       m[block + 10] = static_cast<uint8_t>(a / 75 % 60);
       m[block + 11] = static_cast<uint8_t>(a % 75);
       size_t extra = extras_at + 8 * (k - 1);
-      le32(m, block + 0x0C, static_cast<uint32_t>(extra));
+      put_le32(&m[block + 0x0C], static_cast<uint32_t>(extra));
       const uint32_t size = audio ? rip_audio_size(disc.sector_size) : disc.sector_size;
-      le16(m, block + 0x10, size);
-      le32(m, block + 0x24, t.lba);
-      le64(m, block + 0x28, mdf.size());
-      le32(m, block + 0x30, 1);
-      le32(m, block + 0x34, static_cast<uint32_t>(footer_at));
-      le32(m, extra, k == first ? 150 : 0);
-      le32(m, extra + 4, static_cast<uint32_t>(sectors.size() / size));
+      put_le16(&m[block + 0x10], size);
+      put_le32(&m[block + 0x24], t.lba);
+      put_le64(&m[block + 0x28], mdf.size());
+      put_le32(&m[block + 0x30], 1);
+      put_le32(&m[block + 0x34], static_cast<uint32_t>(footer_at));
+      put_le32(&m[extra], k == first ? 150 : 0);
+      put_le32(&m[extra + 4], static_cast<uint32_t>(sectors.size() / size));
       mdf.insert(mdf.end(), sectors.begin(), sectors.end());
       block += 80;
     }
