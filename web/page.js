@@ -722,11 +722,37 @@
     }
   }
 
+  // Writes of a few bytes each (a ZIP's headers, short clips) cost a file or
+  // a download about as much as large ones: they are gathered into pieces.
+  function gathered(sink) {
+    var buf = new Uint8Array(1 << 20), len = 0;
+    var flush = async function () {
+      if (len === 0) return;
+      var out = buf.slice(0, len);
+      len = 0;
+      await sink.write(out);
+    };
+    return {
+      name: sink.name, kind: sink.kind, abort: sink.abort,
+      write: async function (c) {
+        if (len + c.length > buf.length) await flush();
+        if (c.length >= buf.length) return sink.write(c);
+        buf.set(c, len);
+        len += c.length;
+      },
+      close: async function () {
+        await flush();
+        await sink.close();
+      },
+    };
+  }
+
   saveAll.addEventListener("click", function () {
     saveWith(async function () {
       var list = clips.filter(function (c) { return !c.gone && !c.failed; });
       var sink = await zipSink(zipSize(list));
       if (!sink) return null;
+      sink = gathered(sink);
       return { kind: sink.kind, name: sink.name, writer: zipWriter(sink), abort: sink.abort };
     });
   });

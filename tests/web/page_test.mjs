@@ -10,8 +10,10 @@
 // pick while a ZIP is being saved.
 //
 //   node tests/web/page_test.mjs NATIVE_BUILD SITE [--browser chromium|firefox]
-//        [--big] [--screenshot DIR]
+//        [--big] [--only TEXT] [--screenshot DIR]
 //
+// --only runs just the cases whose names hold TEXT (a pick during a save is
+// run with --big unless --only is given).
 // NATIVE_BUILD holds velmora-voice, make-sample-disc and make-raw-image;
 // SITE is the page's site folder. The browser is the system's (CHROMIUM or
 // chromium on PATH; FIREFOX or firefox-esr on PATH), driven by puppeteer-core
@@ -69,7 +71,10 @@ const cases = [
 
 // One run of the page over a case: the log and the clips against the
 // console's, a sample of clips played and saved, then the ZIP.
+const onlyCase = option("--only", "");
+
 async function runCase(where, url, c, opts = {}) {
+  if (onlyCase && !`${where}, ${c.what}`.includes(onlyCase)) return;
   const want = c.want || native(nativeDir, work, c.drive);
   const name = `${where}, ${c.what}`;
   const session = await openPage(browser, url, { origin, work, server: opts.upload ? server : null,
@@ -155,7 +160,7 @@ try {
 
     // A pick while the ZIP is being saved: the save stops, says so, and the
     // new run is the console's.
-    {
+    if (!onlyCase) {
       const session = await openPage(browser, origin + "/index.html", { origin, work, server, upload: true });
       const { page } = session;
       try {
