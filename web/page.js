@@ -133,11 +133,20 @@
     return { picked: files, folder: false };
   }
 
-  // --- The log: one text that grows -------------------------------------------
+  // --- The log: the lines near its end or its scroll, not one node a line ------
 
   var pending = new Uint8Array(0);
-  var plain = ""; // lines not yet in the page
+  var lines = []; // every line, as text
+  var LINE = 18; // px, every line alike (the log does not wrap)
+  var logSpace = document.createElement("div");
+  logSpace.className = "log-space";
+  log.appendChild(logSpace);
+  var logShown = new Map(); // line number -> its element
+  var logFollows = true; // the log stays at its end until scrolled up
 
+  // A line's meaning is looked up when the line is first shown, once per
+  // distinct text: a disc's thousands of lines are never all looked up.
+  var meanings = Object.create(null);
   function meaningOf(line) {
     var best = null;
     VV_MESSAGES.forEach(function (m) {
@@ -146,42 +155,62 @@
     return best ? best.meaning : "";
   }
 
-  // Lines without a meaning join the text at the log's end; a line with one
-  // gets an element of its own, so its meaning can be shown beside it.
-  function flushPlain() {
-    if (plain === "") return;
-    var last = log.lastChild;
-    if (last && last.nodeType === Node.TEXT_NODE) last.appendData(plain);
-    else log.appendChild(document.createTextNode(plain));
-    plain = "";
-  }
-
   function addLine(text) {
-    var meaning = text ? meaningOf(text) : "";
-    if (meaning) {
-      flushPlain();
-      var span = document.createElement("span");
-      span.textContent = text;
-      span.title = meaning;
-      span.setAttribute("data-meaning", meaning);
-      log.appendChild(span);
-      plain = "\n";
-    } else {
-      plain += text + "\n";
-    }
+    lines.push(text);
     var result = /^(Success|Failure) > /.exec(text);
     if (result) fileDone(result[1] === "Success");
   }
 
-  var scrollQueued = false;
-  function keepLogAtEnd() {
-    if (scrollQueued) return;
-    scrollQueued = true;
+  function lineElement(n) {
+    var text = lines[n];
+    var span = document.createElement("span");
+    span.className = "line";
+    span.style.top = n * LINE + "px";
+    span.textContent = text;
+    if (text) {
+      var meaning = meanings[text] !== undefined ? meanings[text] : (meanings[text] = meaningOf(text));
+      if (meaning) {
+        span.title = meaning;
+        span.setAttribute("data-meaning", meaning);
+      }
+    }
+    return span;
+  }
+
+  function renderLog() {
+    logSpace.style.height = lines.length * LINE + "px";
+    if (logFollows) log.scrollTop = log.scrollHeight;
+    var top = log.scrollTop, height = log.clientHeight || 320;
+    var first = Math.max(0, Math.floor(top / LINE) - 10);
+    var last = Math.min(lines.length, Math.ceil((top + height) / LINE) + 10);
+    logShown.forEach(function (el, n) {
+      if (n < first || n >= last) {
+        el.remove();
+        logShown.delete(n);
+      }
+    });
+    for (var n = first; n < last; n++) {
+      if (logShown.has(n)) continue;
+      var el = lineElement(n);
+      logSpace.appendChild(el);
+      logShown.set(n, el);
+    }
+  }
+
+  var logQueued = false;
+  function queueLog() {
+    if (logQueued) return;
+    logQueued = true;
     requestAnimationFrame(function () {
-      scrollQueued = false;
-      log.scrollTop = log.scrollHeight;
+      logQueued = false;
+      renderLog();
     });
   }
+
+  log.addEventListener("scroll", function () {
+    logFollows = log.scrollTop + log.clientHeight >= log.scrollHeight - LINE;
+    queueLog();
+  }, { passive: true });
 
   function takeBytes(bytes) {
     var all = new Uint8Array(pending.length + bytes.length);
@@ -195,8 +224,7 @@
       }
     }
     pending = all.slice(from);
-    flushPlain();
-    keepLogAtEnd();
+    queueLog();
   }
 
   // --- Progress -------------------------------------------------------------
@@ -801,8 +829,11 @@
     failedFiles = {};
     filesDone = bytesDone = readAtLastFile = readNow = 0;
     pending = new Uint8Array(0);
-    plain = "";
-    log.textContent = "";
+    lines = [];
+    logShown.forEach(function (el) { el.remove(); });
+    logShown.clear();
+    logFollows = true;
+    queueLog();
     saveStatus.textContent = "";
     document.body.removeAttribute("data-saved");
     saveAll.disabled = saveFolder.disabled = true;
@@ -855,7 +886,6 @@
       }
       else if (m.type === "listed-all") showProgress();
       else if (m.type === "crashed") {
-        flushPlain();
         takeBytes(new TextEncoder().encode(say("stopped", { why: m.message }) + "\n"));
       }
       else if (m.type === "finished") {
@@ -873,12 +903,17 @@
       if (ended) return;
       ended = true;
       addLine(say("stopped", { why: e.message || TEXT.workerFailed }));
-      flushPlain();
+      queueLog();
       finish("failed", 255);
     };
   }
 
-  // For automation and the browser's console: the clips the page holds.
+  // For automation and the browser's console: the whole log, as the
+  // console program would have printed it (decoded), and the clips the page
+  // holds.
+  window.vvPageLog = function () {
+    return lines.map(function (l) { return l + "\n"; }).join("");
+  };
   window.vvPageClips = function () {
     return clips.filter(function (c) { return c && !c.gone; })
       .map(function (c) { return { id: c.id, name: c.name, size: c.size, crc: c.crc, failed: c.failed }; });

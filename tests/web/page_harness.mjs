@@ -326,7 +326,7 @@ export async function waitDone(page, timeout) {
   return page.evaluate(() => ({
     state: document.body.getAttribute("data-state"),
     exit: Number(document.body.getAttribute("data-exit")),
-    log: document.getElementById("log").textContent,
+    log: window.vvPageLog(),
   }));
 }
 
