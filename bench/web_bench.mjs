@@ -87,7 +87,7 @@ function benchHooks() {
   }, true);
   new MutationObserver(() => {
     if (/^(done|failed)$/.test(document.body.dataset.state || "")) window.vvBenchDone = performance.now();
-  }).observe(document.documentElement, { attributes: true, subtree: true, attributeFilter: ["data-state"] });
+  }).observe(document, { attributes: true, subtree: true, attributeFilter: ["data-state"] });
 }
 
 // A bare read of the file picked on #bench-pick, in a worker: the page's
@@ -115,7 +115,12 @@ async function bareRead(page, copy) {
 }
 
 async function pageRun(page, iso) {
-  await page.evaluate(() => { window.vvBenchDone = 0; document.body.removeAttribute("data-state"); });
+  // The same file picked again is a change only once the input is emptied.
+  await page.evaluate(() => {
+    window.vvBenchDone = 0;
+    document.body.removeAttribute("data-state");
+    document.getElementById("pick").value = "";
+  });
   await pickFiles(page, "#pick", [iso]);
   await waitDone(page, 30 * 60000);
   await page.waitForFunction(() => window.vvBenchDone > 0);
@@ -178,6 +183,12 @@ async function memory(iso) {
     await page.evaluate((k) => document.querySelectorAll("#clips .row[data-id] button")[k].click(), k);
     await page.waitForFunction(() => document.getElementById("player").hasAttribute("data-ready"));
   }
+  const grown = () => {
+    let g = 0;
+    for (const p of contentProcesses()) g = Math.max(g, p.hwm - (before.get(p.pid) ?? p.hwm));
+    return g;
+  };
+  const afterPass = grown();
   const t0 = Date.now();
   await page.evaluate(() => document.body.removeAttribute("data-saved"));
   await page.click("#save-all");
@@ -195,7 +206,7 @@ async function memory(iso) {
     }
   }
   await browser.close();
-  return { growth, peak, workerPeak, wasm, saveSecs, saved };
+  return { growth, peak, afterPass, workerPeak, wasm, saveSecs, saved };
 }
 
 async function bench(what, iso, largest) {
@@ -214,7 +225,8 @@ async function bench(what, iso, largest) {
   console.log(`  in the worker: the pass ${ms(st.pass)}: reads of the input ${ms(st.read)}, measures of the WAVs ` +
     `${ms(st.write)}, the rest (the core's search, walk and swap) ${ms(st.pass - st.read - st.write)}`);
   console.log(`  Save all (two clips played first) ${secs(m.saveSecs)}, ${m.saved[0]} WAV files, ${mib(m.saved[1])}`);
-  console.log(`memory: renderer peak resident ${mib(m.peak)} (grew ${mib(m.growth)}; goal < 400 MiB); wasm memory ` +
+  console.log(`memory: renderer peak resident ${mib(m.peak)} (grew ${mib(m.growth)}, of which ${mib(m.afterPass)} ` +
+    `through the pass and two clips played; goal < 400 MiB); wasm memory ` +
     `${mib(m.wasm)}; the worker's heap at its peak ` + (m.workerPeak >= 0 ? mib(m.workerPeak) : "not measured (no protocol for it)") +
     `; bound for worker heap + wasm (largest voice file + 64 MiB) ${mib(largest + 64 * MiB)}` +
     (m.workerPeak >= 0 ? `, measured ${mib(m.workerPeak + m.wasm)}` : ""));

@@ -255,15 +255,16 @@
 
   // --- The index of the clips ------------------------------------------------
 
-  // clips[id]: { id, name, file, size, crc, wave, failed, gone }, in the order
-  // the pass wrote them (the worker's numbering).
+  // clips[id]: { id, name, file, size, crc, secs, waves, wave, failed, gone },
+  // in the order the pass wrote them (the worker's numbering).
   var clips = [];
   var byName = {};
   var live = 0; // clips that are neither replaced nor failed
   var failedClips = 0;
 
-  function takeClips(list) {
+  function takeClips(list, waves) {
     list.forEach(function (c) {
+      c.waves = waves;
       c.failed = false;
       c.gone = false;
       var old = byName[c.name];
@@ -319,6 +320,7 @@
     lastFileRow = -1;
     clips.forEach(function (c) { if (c) addRowFor(c); });
     rowsStale = false;
+    headings = headingsAt = 0;
     shown.forEach(function (el) { el.remove(); });
     shown.clear();
   }
@@ -333,19 +335,18 @@
     });
   }
 
-  function drawWave(canvas, f) {
+  // The waveform: 160 columns of lowest then highest samples, in eighths of
+  // their range (c.waves, a batch's, at c.wave).
+  var COLUMNS = 160;
+  function drawWave(canvas, c) {
     var ctx = canvas.getContext("2d");
-    var w = canvas.width, h = canvas.height;
+    var h = canvas.height, w = c.waves, at = c.wave;
     ctx.fillStyle = "#0b57d0";
-    for (var x = 0; x < w && x < f.lo.length; x++) {
-      var y0 = Math.round((1 - f.hi[x] / 32768) * h / 2);
-      var y1 = Math.round((1 - f.lo[x] / 32768) * h / 2);
+    for (var x = 0; x < COLUMNS; x++) {
+      var y0 = Math.round((1 - (w[at + COLUMNS + x] + 1) / 128) * h / 2);
+      var y1 = Math.round((1 - w[at + x] / 128) * h / 2);
       ctx.fillRect(x, y0, 1, Math.max(1, y1 - y0));
     }
-  }
-
-  function seconds(f) {
-    return f && f.rate > 0 && f.channels > 0 && f.bits > 0 ? f.data / (f.rate * f.channels * (f.bits / 8)) : -1;
   }
 
   // One focusable element a row: the clip's button, which plays it.
@@ -368,17 +369,16 @@
     b.setAttribute("aria-label", say("play", { name: c.name }));
     var len = document.createElement("span");
     len.className = "len";
-    var secs = seconds(c.wave);
-    if (secs >= 0) len.textContent = secs.toFixed(2) + " s";
+    if (c.secs >= 0) len.textContent = c.secs.toFixed(2) + " s";
     el.appendChild(b);
     el.appendChild(len);
-    if (c.wave) {
+    if (c.wave >= 0) {
       var canvas = document.createElement("canvas");
-      canvas.width = 160;
+      canvas.width = COLUMNS;
       canvas.height = 32;
       canvas.setAttribute("role", "img");
       canvas.setAttribute("aria-label", say("waveform", { name: c.name }));
-      drawWave(canvas, c.wave);
+      drawWave(canvas, c);
       el.appendChild(canvas);
     }
     if (c.failed) {
@@ -404,10 +404,15 @@
     var top = box.scrollTop, height = box.clientHeight || 600;
     var first = Math.max(0, Math.floor(top / ROW) - 8);
     var last = Math.min(rows.length, Math.ceil((top + height) / ROW) + 8);
+    var focused = -1;
     shown.forEach(function (el, n) {
       if (n < first || n >= last || el.getAttribute("data-key") !== rowKey(rows[n])) {
-        // Focus stays on the list when its row goes.
-        if (el.contains(document.activeElement)) box.focus({ preventScroll: true });
+        // Focus stays on the list when its row goes, and comes back to the
+        // row when it is only drawn again.
+        if (el.contains(document.activeElement)) {
+          focused = n;
+          box.focus({ preventScroll: true });
+        }
         el.remove();
         shown.delete(n);
       }
@@ -419,6 +424,7 @@
       el.setAttribute("data-key", rowKey(rows[n]));
       space.appendChild(el);
       shown.set(n, el);
+      if (n === focused && el.querySelector("button")) el.querySelector("button").focus({ preventScroll: true });
     }
     clipCount.textContent = clips.length ? say("clipCount", { shown: rows.length - countHeadings(), all: live + failedClips }) : "";
   }
@@ -522,7 +528,7 @@
   // Where a ZIP goes, best first: a file the user picks; a download the
   // service worker streams; a Blob built in parts, which the browser may
   // refuse at some size (it is checked before it is offered).
-  async function zipSink(size) {
+  async function zipSink() {
     if (typeof window.showSaveFilePicker === "function") {
       var handle;
       try {
@@ -536,16 +542,16 @@
       return { name: handle.name, kind: "file", write: function (c) { return w.write(c); },
                close: function () { return w.close(); }, abort: function () { return w.abort(); } };
     }
-    var streamed = await downloadSink(TEXT.zipName, size);
+    var streamed = await downloadSink(TEXT.zipName);
     if (streamed) return streamed;
-    return blobSink(TEXT.zipName, size);
+    return blobSink(TEXT.zipName);
   }
 
   // A download streamed by the service worker (web/sw.js): it answers a
   // fetch of ./vv-download/<id>/<name> with the bytes posted on a port,
   // asking for each piece as the download takes it. null where there is no
   // such worker (file://, a first visit, a browser without them).
-  async function downloadSink(name, size) {
+  async function downloadSink(name) {
     var sw = navigator.serviceWorker;
     if (!/^https?:$/.test(location.protocol) || !sw || !sw.controller) return null;
     var ch = new MessageChannel();
@@ -563,7 +569,7 @@
         w();
       }
     };
-    sw.controller.postMessage({ type: "vv-download", id: id, name: name, size: size }, [ch.port2]);
+    sw.controller.postMessage({ type: "vv-download", id: id, name: name }, [ch.port2]);
     var ok = await Promise.race([readyP, new Promise(function (done) { setTimeout(function () { done(false); }, 3000); })]);
     if (!ok) {
       ch.port1.close();
@@ -589,11 +595,14 @@
     };
   }
 
-  function blobSink(name, size) {
-    var parts = [];
+  function blobSink(name) {
+    var parts = [], size = 0;
     return {
       name: name, kind: "blob",
-      write: async function (c) { parts.push(new Blob([c])); },
+      write: async function (c) {
+        parts.push(new Blob([c]));
+        size += c.length;
+      },
       close: async function () {
         var blob = new Blob(parts, { type: "application/zip" });
         // A browser that keeps Blobs in memory refuses some past a size, and
@@ -652,14 +661,6 @@
     };
   }
 
-  // The size of the ZIP of clips list (stored entries, no ZIP64 below 4 GiB
-  // and 65535 entries): for the download's length and the Blob's check.
-  function zipSize(list) {
-    var enc = new TextEncoder(), n = 22;
-    list.forEach(function (c) { n += 30 + 46 + 2 * enc.encode(c.name).length + c.size; });
-    return list.length > 0xfffe || n >= 0xffffffff ? undefined : n;
-  }
-
   function setSaving(on) {
     saveCancel.hidden = !on;
     saveProgress.hidden = !on;
@@ -684,7 +685,7 @@
       if (job.cancelled) throw new Error(TEXT.cancelled);
       var segs = m.segs;
       var lastSeg = segs[segs.length - 1];
-      if (lastSeg.ok && !lastSeg.end) next = { from: lastSeg.id, off: lastSeg.off + lastSeg.bytes.length };
+      if (lastSeg.ok && !lastSeg.end) next = { from: lastSeg.id, off: lastSeg.off + lastSeg.len };
       else next = { from: lastSeg.id + 1, off: 0 };
       ahead = next.from < clips.length ? askFor(next) : null;
       for (var i = 0; i < segs.length; i++) {
@@ -700,8 +701,8 @@
           await w.begin(c.name, c.size, c.crc);
           openId = s.id;
         }
-        await w.write(s.bytes);
-        written += s.bytes.length;
+        await w.write(m.bytes.subarray(s.at, s.at + s.len));
+        written += s.len;
         if (s.end) {
           await w.end();
           openId = -1;
@@ -709,6 +710,9 @@
         }
         if (job.cancelled) throw new Error(TEXT.cancelled);
       }
+      // The piece is written: its memory goes now, not at some later
+      // collection (which may come only after many more pieces).
+      if (m.bytes && typeof m.bytes.buffer.transfer === "function") m.bytes.buffer.transfer(0);
       if (performance.now() - shownAt > 100) {
         shownAt = performance.now();
         saveProgress.value = written;
@@ -777,8 +781,7 @@
 
   saveAll.addEventListener("click", function () {
     saveWith(async function () {
-      var list = clips.filter(function (c) { return !c.gone && !c.failed; });
-      var sink = await zipSink(zipSize(list));
+      var sink = await zipSink();
       if (!sink) return null;
       sink = gathered(sink);
       return { kind: sink.kind, name: sink.name, writer: zipWriter(sink), abort: sink.abort };
@@ -876,7 +879,7 @@
         if (m.out) takeBytes(m.out);
         readNow = m.read;
         document.body.setAttribute("data-wasm-bytes", String(m.wasm));
-        if (m.clips.length > 0) takeClips(m.clips);
+        if (m.clips.length > 0) takeClips(m.clips, m.waves);
         showProgress();
       }
       else if (m.type === "ready") w.postMessage({ type: "run", files: picked, drive: drive });

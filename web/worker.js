@@ -87,14 +87,15 @@ var vvScratch = 0; // 44 bytes of a header, then a count, in wasm memory
 
 // --- The pass: the log and the index, in batches -----------------------------
 
-var vvBatch = { out: [], clips: [], at: 0 };
+var vvBatch = { out: [], clips: [], waves: [], at: 0 };
 
 // The voice file the pass is in: the count of result lines so far, as the
 // pass prints one after each file. A line's first bytes are kept to tell.
 var vvFileAt = 0;
 var vvLineHead = "";
 var vvVoiceAt = 0; // clips indexed of the current file
-var vvClips = []; // { file, voice, head, size, crc }
+var vvClips = []; // { file, voice, size, crc }: the clip's header is in vvHeads
+var vvHeads = new Uint8Array(44 * 1024);
 
 function vvLog(bytes) {
   vvBatch.out.push(bytes);
@@ -117,18 +118,32 @@ function vvLog(bytes) {
 
 var VV_COLUMNS = 160;
 
+// A clip's index entry for the page: its name, its voice file, its size and
+// CRC-32, its length in seconds (-1 when its header tells none) and its
+// waveform: VV_COLUMNS lowest then highest samples, an eighth of their
+// precision (the drawing has 32 rows), at wave in the batch's waves.
 function vvIndex(name, measure) {
   var t0 = performance.now();
   var fact = function (k) { return Module._vv_measure_fact(measure, k) >>> 0; };
   var head = Module._vv_measure_head(measure) >>> 0;
-  var clip = { file: vvFileAt, voice: vvVoiceAt++, head: HEAPU8.slice(head, head + 44), size: fact(6), crc: fact(0) };
   var id = vvClips.length;
+  var clip = { file: vvFileAt, voice: vvVoiceAt++, size: fact(6), crc: fact(0) };
   vvClips.push(clip);
-  var entry = { id: id, name: name, file: clip.file, size: clip.size, crc: clip.crc, wave: null };
+  if (vvHeads.length < 44 * (id + 1)) {
+    var more = new Uint8Array(vvHeads.length * 2);
+    more.set(vvHeads);
+    vvHeads = more;
+  }
+  vvHeads.set(HEAPU8.subarray(head, head + 44), 44 * id);
+  var entry = { id: id, name: name, file: clip.file, size: clip.size, crc: clip.crc, secs: -1, wave: -1 };
   if (fact(1) !== 0) {
+    var rate = fact(2), channels = fact(3), bits = fact(4);
+    if (rate > 0 && channels > 0 && bits > 0) entry.secs = fact(5) / (rate * channels * (bits / 8));
     var at = (Module._vv_measure_columns(measure) >>> 0) >> 1;
-    entry.wave = { rate: fact(2), channels: fact(3), bits: fact(4), data: fact(5),
-                   lo: HEAP16.slice(at, at + VV_COLUMNS), hi: HEAP16.slice(at + VV_COLUMNS, at + 2 * VV_COLUMNS) };
+    var w = new Int8Array(2 * VV_COLUMNS);
+    for (var k = 0; k < 2 * VV_COLUMNS; k++) w[k] = HEAP16[at + k] >> 8;
+    entry.wave = vvBatch.waves.length * 2 * VV_COLUMNS;
+    vvBatch.waves.push(w);
   }
   vvBatch.clips.push(entry);
   vvStages.write += performance.now() - t0;
@@ -143,10 +158,13 @@ function vvFlush() {
     var at = 0;
     vvBatch.out.forEach(function (b) { out.set(b, at); at += b.length; });
   }
-  postMessage({ type: "batch", out: out, clips: vvBatch.clips, read: vvRead, wasm: HEAP8.length },
-              out ? [out.buffer] : []);
+  var waves = new Int8Array(vvBatch.waves.length * 2 * VV_COLUMNS);
+  vvBatch.waves.forEach(function (w, k) { waves.set(w, k * 2 * VV_COLUMNS); });
+  postMessage({ type: "batch", out: out, clips: vvBatch.clips, waves: waves, read: vvRead, wasm: HEAP8.length },
+              out ? [out.buffer, waves.buffer] : [waves.buffer]);
   vvBatch.out = [];
   vvBatch.clips = [];
+  vvBatch.waves = [];
   vvBatch.at = performance.now();
 }
 
@@ -213,7 +231,7 @@ function vvCheck(id) {
   var body = c.size - 44;
   var ok = c.size >= 44 && Module._vv_voice_bytes(c.voice) >>> 0 === body;
   if (ok) {
-    HEAPU8.set(c.head, vvScratch);
+    HEAPU8.set(vvHeads.subarray(44 * id, 44 * id + 44), vvScratch);
     var crc = Module._vv_crc32(0, vvScratch, 44);
     for (var from = 0; from < body;) {
       var piece = vvBody(c, from);
@@ -232,7 +250,7 @@ function vvCopy(id, off, n, out, at) {
   var c = vvClips[id];
   if (off < 44) {
     var h = Math.min(n, 44 - off);
-    out.set(c.head.subarray(off, off + h), at);
+    out.set(vvHeads.subarray(44 * id + off, 44 * id + off + h), at);
     off += h;
     at += h;
     n -= h;
@@ -250,39 +268,39 @@ function vvCopy(id, off, n, out, at) {
 }
 
 // get: the WAVs from clip `from` on, from its byte off, up to max bytes in
-// all (and at most a thousand clips): segments { id, ok, off, bytes, end },
-// where a clip that cannot be given back comes as { id, ok: false } before
-// any of its bytes. With one, only clip from.
+// all (and at most a thousand clips), in one buffer: bytes, and segments
+// { id, ok, off, at, len, end } (at: where in bytes), where a clip that
+// cannot be given back comes as { id, ok: false } before any of its bytes.
 function vvGet(m) {
-  var segs = [], moved = [], total = 0;
+  var segs = [], total = 0;
   var id = m.from, off = m.off;
   while (id < vvClips.length && total < m.max && segs.length < 1000) {
     if (off === 0 && !vvCheck(id)) {
       segs.push({ id: id, ok: false });
-      if (m.one) break;
       id++;
       continue;
     }
     var c = vvClips[id];
-    if (vvOpenFile(c.file) <= c.voice) {
-      segs.push({ id: id, ok: false });
-      break;
-    }
     var n = Math.min(c.size - off, m.max - total);
-    var bytes = new Uint8Array(n);
-    if (!vvCopy(id, off, n, bytes, 0)) {
-      segs.push({ id: id, ok: false });
-      break;
-    }
     var end = off + n === c.size;
-    segs.push({ id: id, ok: true, off: off, bytes: bytes, end: end });
-    moved.push(bytes.buffer);
+    segs.push({ id: id, ok: true, off: off, at: total, len: n, end: end });
     total += n;
-    if (!end || m.one) break;
+    if (!end) break;
     id++;
     off = 0;
   }
-  postMessage({ type: "got", req: m.req, segs: segs }, moved);
+  var bytes = new Uint8Array(total);
+  for (var i = 0; i < segs.length; i++) {
+    var s = segs[i];
+    // The file may have gone since it was checked (another clip asked for
+    // meanwhile): it is opened again.
+    if (s.ok && (vvOpenFile(vvClips[s.id].file) <= vvClips[s.id].voice || !vvCopy(s.id, s.off, s.len, bytes, s.at))) {
+      segs.length = i;
+      segs.push({ id: s.id, ok: false });
+      break;
+    }
+  }
+  postMessage({ type: "got", req: m.req, segs: segs, bytes: bytes }, [bytes.buffer]);
 }
 
 // clip: the whole WAV of clip id as a Blob, for a player or a link; null
