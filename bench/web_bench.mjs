@@ -163,10 +163,15 @@ async function memory(iso) {
   await page.evaluateOnNewDocument(benchHooks);
   await page.goto(pageUrl);
   const before = new Map(contentProcesses().map((p) => [p.pid, p.rss]));
-  let workerPeak = -1, sampling = true;
+  let workerPeak = -1, mainPeak = -1, sampling = true;
+  const pageCdp = kind === "chromium" ? await page.createCDPSession() : null;
   const sampler = (async () => {
     if (kind !== "chromium") return;
     while (sampling) {
+      try {
+        const u = await pageCdp.send("Runtime.getHeapUsage");
+        mainPeak = Math.max(mainPeak, u.usedSize + (u.backingStorageSize || 0));
+      } catch (e) { /* closing */ }
       for (const w of page.workers()) {
         try {
           const u = await w.client.send("Runtime.getHeapUsage");
@@ -206,7 +211,7 @@ async function memory(iso) {
     }
   }
   await browser.close();
-  return { growth, peak, afterPass, workerPeak, wasm, saveSecs, saved };
+  return { growth, peak, afterPass, workerPeak, mainPeak, wasm, saveSecs, saved };
 }
 
 async function bench(what, iso, largest) {
@@ -229,7 +234,7 @@ async function bench(what, iso, largest) {
     `through the pass and two clips played; goal < 400 MiB); wasm memory ` +
     `${mib(m.wasm)}; the worker's heap at its peak ` + (m.workerPeak >= 0 ? mib(m.workerPeak) : "not measured (no protocol for it)") +
     `; bound for worker heap + wasm (largest voice file + 64 MiB) ${mib(largest + 64 * MiB)}` +
-    (m.workerPeak >= 0 ? `, measured ${mib(m.workerPeak + m.wasm)}` : ""));
+    (m.workerPeak >= 0 ? `, measured ${mib(m.workerPeak + m.wasm)}; the page's own heap at its peak ${mib(m.mainPeak)}` : ""));
 }
 
 try {
