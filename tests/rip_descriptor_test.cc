@@ -55,9 +55,11 @@ TEST(RipDescriptors, CloneCdForms) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    rip_track t;
-    ASSERT_EQ(ccd_parse(r.text.data(), r.text.size(), &t), r.result);
+    rip_track layouts[k_ccd_layouts];
+    disc_refusal why;
+    ASSERT_EQ(ccd_parse(r.text.data(), r.text.size(), layouts, &why), r.result);
     if (r.result != 0) continue;
+    const rip_track& t = layouts[0];
     EXPECT_EQ(t.disc_lba, r.lba);
     EXPECT_EQ(t.track.start, r.lba * 2352);
     EXPECT_EQ(t.track.sector_size, 2352u);
@@ -83,7 +85,8 @@ TEST(RipDescriptors, OffsetsPastTheBytesAreRefused) {
   std::remove((dir + "/vv-rip-descriptor.mdf").c_str());
   rip_track t;
   std::string name;
-  ASSERT_EQ(mds_parse(mds.data(), mds.size(), &t, &name), 0);
+  disc_refusal why;
+  ASSERT_EQ(mds_parse(mds.data(), mds.size(), &t, &name, &why), 0);
   EXPECT_EQ(t.disc_lba, data.lba);
   EXPECT_EQ(t.track.start, 10u * 2352);
   EXPECT_EQ(t.track.count, 40u);
@@ -92,12 +95,12 @@ TEST(RipDescriptors, OffsetsPastTheBytesAreRefused) {
   for (size_t field : {size_t{0x50}, session2 + 0x14}) {
     bytes b = mds;
     b[field + 3] = 0x7F;
-    EXPECT_EQ(mds_parse(b.data(), b.size(), &t, &name), -1) << field;
+    EXPECT_EQ(mds_parse(b.data(), b.size(), &t, &name, &why), -1) << field;
   }
   for (size_t cut = 0; cut < mds.size(); cut += 7) {
     // A shorter descriptor: never a read past its end (the sanitizers see one).
     bytes b(mds.begin(), mds.begin() + static_cast<long>(cut));
-    mds_parse(b.data(), b.size(), &t, &name);
+    mds_parse(b.data(), b.size(), &t, &name, &why);
   }
 
   d.sector_size = 2048;
@@ -108,12 +111,12 @@ TEST(RipDescriptors, OffsetsPastTheBytesAreRefused) {
   EXPECT_TRUE(v2);
   const uint8_t* chain = nrg.data() + chain_at;
   const size_t n = static_cast<size_t>(chain_end - chain_at);
-  ASSERT_EQ(nrg_parse(chain, n, chain_at, &t), 0);
+  ASSERT_EQ(nrg_parse(chain, n, chain_at, &t, &why), 0);
   EXPECT_EQ(t.disc_lba, data.lba);
   EXPECT_EQ(t.track.sector_size, 2048u);
   for (size_t cut = 0; cut < n; ++cut) {
     bytes b(chain, chain + cut);
-    nrg_parse(b.data(), b.size(), chain_at, &t);
+    nrg_parse(b.data(), b.size(), chain_at, &t, &why);
   }
   EXPECT_FALSE(nrg_footer(nrg.data(), 7, 7, &chain_at, &chain_end, &v2));
 }
