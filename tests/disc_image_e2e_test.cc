@@ -457,7 +457,7 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
     run_result res = run_on_image(path, out.path);
     EXPECT_EQ(res.status, 0);
     EXPECT_EQ(blocks(res.out, path_in_image(path, "")), want);
-    ASSERT_EQ(list_dir(out.path), wavs);
+    EXPECT_EQ(list_dir(out.path), wavs);
     for (const auto& e : fs::directory_iterator(out.path)) {
       std::string name = e.path().filename().string();
       EXPECT_EQ(read_bytes(out.file(name)), read_bytes(ref_out.file(name))) << name;
