@@ -318,6 +318,41 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
          std::string s = "FILE \"ソ表\\ボイス.bin\" BINARY\nTRACK 01 MODE1/2352\n";
          return file("o.cue", bytes(s.begin(), s.end()));
        }},
+      {"cue: 2048-byte files before the data track of a second session",
+       [&] {
+         // 300 cooked sectors in two files, counted at 2048 bytes each.
+         file("s1.iso", bytes(200 * 2048, 0));
+         file("s1b.iso", bytes(100 * 2048, 0));
+         const uint32_t lba = rip_next_session(300);
+         file("s2.bin", raw_from_cooked(iso_image(files, true, lba).image, 1, lba));
+         std::string s =
+             "FILE s1.iso BINARY\nTRACK 01 MODE1/2048\nFILE s1b.iso BINARY\nTRACK 02 MODE1/2048\n"
+             "REM SESSION 02\nFILE s2.bin BINARY\nTRACK 03 MODE1/2352\n";
+         return file("s2048.cue", bytes(s.begin(), s.end()));
+       }},
+      {"cue: a folder named by a FILE line before the data track holds no sectors",
+       [&] {
+         fs::create_directory(t + "/Folder.bin");
+         file("a300.bin", raw_audio(300));
+         file("d300.bin", raw_from_cooked(from_disc_start, 1, 300));
+         std::string s =
+             "FILE \"Folder.bin\" BINARY\nTRACK 01 AUDIO\nFILE a300.bin BINARY\nTRACK 02 AUDIO\n"
+             "FILE d300.bin BINARY\nTRACK 03 MODE1/2352\n";
+         return file("folder.cue", bytes(s.begin(), s.end()));
+       }},
+      {"Alcohol: a footer naming the .mdf by a whole path of another machine",
+       [&] {
+         // The name is written with 16 characters, then given the path.
+         EXPECT_TRUE(mds_write(single_m1, t, "pathed", "XXXXXXXXdisc.mdf"));
+         bytes m = read_bytes(t + "/pathed.mds");
+         const std::string from = "XXXXXXXXdisc.mdf", to = "C:\\rips\\disc.mdf";
+         auto at = std::search(m.begin(), m.end(), from.begin(), from.end());
+         EXPECT_NE(at, m.end());
+         std::copy(to.begin(), to.end(), at);
+         EXPECT_TRUE(write_bytes(t + "/pathed.mds", m));
+         fs::rename(t + "/XXXXXXXXdisc.mdf", t + "/disc.mdf");
+         return t + "/pathed.mds";
+       }},
       {"CloneCD: the .ccd, Mode 1",
        [&] {
          EXPECT_TRUE(ccd_write(single_m1, t, "Voice Disc"));
@@ -430,6 +465,13 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
                   }});
   // Japanese rip tools write sheets in Shift-JIS, where both characters of
   // the folder end in the byte of a backslash.
+  // Half-width katakana in Shift-JIS whose two bytes read as an overlong
+  // UTF-8 form: the sheet is not UTF-8.
+  rows.push_back({"cue: a Shift-JIS name whose bytes are an overlong UTF-8 form", [&] {
+                    file_u8("\uFF80\uFF6F.bin", raw_from_cooked(iso, 1));
+                    std::string s = "FILE \"\xC0\xAF.bin\" BINARY\nTRACK 01 MODE1/2352\n";
+                    return file("overlong.cue", bytes(s.begin(), s.end()));
+                  }});
   rows.push_back({"cue: Shift-JIS, a folder whose characters end in 0x5C", [&] {
                     file_u8("ソ表/ボイス.bin", raw_from_cooked(iso, 1));
                     std::string s =
@@ -770,6 +812,27 @@ TEST(DiscImages, DamagedAndOddImages) {
          size_t etnf = n.size() - 8 - 8 - 12 - 12 - 28;  // END!, MTYP, SINF, ETNF's one track
          put_be32(n, etnf + 12, 0x7FFFFFFF);             // its length
          return put(t + "/x.nrg", n);
+       },
+       nothing, 255},
+      {"a Nero track that ends inside the chain of chunks",
+       [&](const std::string& t) {
+         bytes n = nrg_image(rip_of(plain(false).image, 2048), 1, true);
+         size_t etnf = n.size() - 8 - 8 - 12 - 12 - 28;  // END!, MTYP, SINF, ETNF's one track
+         auto be32_of = [&](size_t at) {
+           return uint32_t{n[at]} << 24 | uint32_t{n[at + 1]} << 16 | uint32_t{n[at + 2]} << 8 |
+                  n[at + 3];
+         };
+         const uint32_t chain_at = be32_of(n.size() - 4), start = be32_of(etnf + 8);
+         // Its length: past the sectors, into the chunks, inside the file.
+         put_be32(n, etnf + 12, chain_at - start + 16);
+         return put(t + "/x.nrg", n);
+       },
+       nothing, 255},
+      {"a primary volume descriptor of another version",
+       [&](const std::string& t) {
+         bytes b = plain(false).image;
+         b[pvd + 6] = 2;
+         return put(t + "/v.iso", b);
        },
        nothing, 255},
       {"a CloneCD image cut off inside a file's sectors",

@@ -126,6 +126,10 @@ TEST(CueSheet, SectorsThatNoFileHoldsAndTheNamesEncoding) {
        "FILE a.bin BINARY\nTRACK 01 AUDIO\nREM SESSION 02\nTRACK 02 AUDIO\nREM LEAD-OUT 00:00:01\n"
        "REM SESSION 03\nREM LEAD-IN 00:00:02\nREM PREGAP 00:00:03\nTRACK 03 MODE1/2352\n",
        (6750 + 4500 + 150) + 1 + 2 + 3, false},
+      {"a third session, no lead-out stated: 30 seconds after a later session",
+       "FILE a.bin BINARY\nTRACK 01 AUDIO\nREM SESSION 02\nTRACK 02 AUDIO\nREM SESSION 03\n"
+       "TRACK 03 MODE1/2352\n",
+       (6750 + 4500 + 150) + (2250 + 4500 + 150), false},
       {"a byte-order mark",
        "\xEF\xBB\xBF"
        "FILE a.bin BINARY\n" +

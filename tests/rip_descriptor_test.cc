@@ -48,7 +48,8 @@ TEST(RipDescriptors, CloneCdForms) {
       {"a start past 32 bits", "[CloneCD]\n[TRACK 1]\nMODE=1\nINDEX 1=4294967296\n", -1, 0, 0},
       {"a number of eleven digits", "[CloneCD]\n[TRACK 1]\nMODE=1\nINDEX 1=00000000001\n", -1, 0,
        0},
-      {"track 100", "[CloneCD]\n[TRACK 100]\nMODE=1\nINDEX 1=0\n", -1, 0, 0},
+      {"track 100 after a good track 1",
+       "[CloneCD]\n[TRACK 1]\nMODE=1\nINDEX 1=0\n[TRACK 100]\nMODE=1\nINDEX 1=0\n", -1, 0, 0},
       {"an open section name", "[CloneCD]\n[TRACK 1\nMODE=1\nINDEX 1=0\n", -1, 0, 0},
       {"a NUL byte",
        std::string("[CloneCD]\n[TRACK 1]\nMODE=1\nINDEX 1=0\n") + std::string(1, '\0'), -1, 0, 0},
@@ -65,6 +66,37 @@ TEST(RipDescriptors, CloneCdForms) {
     EXPECT_EQ(t.track.sector_size, 2352u);
     EXPECT_EQ(t.track.count, r.count);
   }
+}
+
+// Where each layout of the .img puts the second session's data track: its
+// place on the disc from the table of contents, its place in the .img from
+// the gaps stored, left out as the lead-out gives them, INDEX 1 as the .img's
+// count, or 11,400 sectors a session.
+TEST(RipDescriptors, CloneCdLayoutsOfTheSectorsBetweenSessions) {
+  const std::string text =
+      "[CloneCD]\n[Entry 0]\nSession=1\nPoint=0xa2\nPLBA=1000\n[Entry 1]\nSession=1\n"
+      "Point=1\nPLBA=0\n[Entry 2]\nSession=2\nPoint=2\nPLBA=13000\n[TRACK 1]\nMODE=1\n"
+      "INDEX 1=0\n[TRACK 2]\nMODE=2\nINDEX 1=1200\n";
+  rip_track l[k_ccd_layouts];
+  disc_refusal why;
+  ASSERT_EQ(ccd_parse(text.data(), text.size(), l, &why), 0);
+  const uint64_t want[k_ccd_layouts] = {13000, 1000, 1200, 13000 - 11400};
+  for (int k = 0; k < k_ccd_layouts; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(l[k].disc_lba, 13000u);
+    EXPECT_EQ(l[k].track.start, want[k] * 2352);
+    ASSERT_EQ(l[k].earlier.size(), 1u);
+    EXPECT_EQ(l[k].earlier[0].start, 0u);
+    EXPECT_EQ(l[k].earlier[0].count, 1000u);  // up to the first session's lead-out
+  }
+  // A mode CloneCD does not write, in the last session: refused, never the
+  // first session instead.
+  std::string odd = text;
+  odd.replace(odd.rfind("MODE=2"), 6, "MODE=3");
+  EXPECT_EQ(ccd_parse(odd.data(), odd.size(), l, &why), -1);
+  EXPECT_EQ(why.why, k_refused_mode);
+  EXPECT_EQ(why.track, 2);
+  EXPECT_EQ(why.mode, "3");
 }
 
 // An Alcohol descriptor whose offsets point past its bytes is refused; every
