@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "console/version.h"
 #include "messages/errormes.h"
+#include "console/version.h"
 #include "platform/terminal_text.h"
 #include "tests/test_support.h"
 
