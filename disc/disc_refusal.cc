@@ -51,6 +51,17 @@ std::string reason(const disc_refusal& r) {
              "first";
     case k_refused_not_found:
       return "which does not exist";
+    case k_refused_no_disc:
+      return "a drive with no disc in it";
+    case k_refused_audio_cd:
+      return "a drive that holds an audio CD";
+    case k_refused_not_ready:
+      return "a drive that is not ready";
+    case k_refused_permission:
+      return "which this user may not read" +
+             (r.folder.empty() ? std::string() : " (the group " + r.folder + " usually may)");
+    case k_refused_device_kind:
+      return "a device or pipe that is not read (only files, folders and block devices are)";
     default:
       return "which cannot be opened as a disc image (ISO, raw BIN/IMG, cue sheet, CloneCD, "
              "Alcohol or Nero)";

@@ -22,7 +22,13 @@
 //   10 k_refused_no_snd         folder: a folder that holds no .SND file at its root
 //   11 k_refused_not_found      path: the mapping names nothing that exists
 //   12 k_refused_unmapped       drive: the letter maps to nothing at all
-//   13-19                       reserved for drives read as devices
+//   13 k_refused_no_disc        path: a drive with no disc in it
+//   14 k_refused_audio_cd       path: a drive whose disc holds no data track
+//   15 k_refused_not_ready      path: a drive that does not answer yet
+//   16 k_refused_permission     path, folder (the group that usually grants it, "cdrom"):
+//                               a device this user may not read
+//   17 k_refused_device_kind    path: a character device, FIFO or socket, which is not read
+//   18-19                       reserved for drives read as devices
 //
 //   kind: 0 k_kind_none, 1 k_kind_iso (2048-byte sectors), 2 k_kind_raw (raw
 //   sectors), 3 k_kind_cue (cue sheet), 4 k_kind_clone_cd, 5 k_kind_alcohol,
@@ -44,6 +50,11 @@ inline constexpr int k_refused_chd = 9;
 inline constexpr int k_refused_no_snd = 10;
 inline constexpr int k_refused_not_found = 11;
 inline constexpr int k_refused_unmapped = 12;
+inline constexpr int k_refused_no_disc = 13;
+inline constexpr int k_refused_audio_cd = 14;
+inline constexpr int k_refused_not_ready = 15;
+inline constexpr int k_refused_permission = 16;
+inline constexpr int k_refused_device_kind = 17;
 
 inline constexpr int k_kind_none = 0;
 inline constexpr int k_kind_iso = 1;
