@@ -59,7 +59,8 @@ std::string reason(const disc_refusal& r) {
       return "a drive that is not ready";
     case k_refused_permission:
       return "which this user may not read" +
-             (r.folder.empty() ? std::string() : " (the group " + r.folder + " usually may)");
+             (r.folder.empty() ? std::string()
+                               : " (members of the group " + r.folder + " usually may)");
     case k_refused_device_kind:
       return "a device or pipe that is not read (only files, folders and block devices are)";
     default:

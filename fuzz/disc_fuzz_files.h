@@ -26,16 +26,13 @@ struct fuzz_place {
 // ('d') and left out ('g'), of one session ('o'), the .img named itself with
 // INDEX 1 on its own count ('i'); Alcohol of 2448-byte ('m'), 2048-byte ('k')
 // and 2352-byte ('r') sectors, the .mdf named itself ('j').
-inline const std::vector<fuzz_place>& fuzz_places() {
-  static const std::vector<fuzz_place> places = {
-      {'c', "input.cue", "input.cue"},   {'d', "rip.ccd", "rip.ccd"},
-      {'g', "gap.ccd", "gap.ccd"},       {'o', "one.ccd", "one.ccd"},
-      {'i', "self.ccd", "self.img"},     {'m', "rip.mds", "rip.mds"},
-      {'k', "cooked.mds", "cooked.mds"}, {'r', "raw.mds", "raw.mds"},
-      {'j', "self.mds", "self.mdf"},
-  };
-  return places;
-}
+// A plain array: the target's exit handler still reads it after static
+// objects are gone.
+inline constexpr fuzz_place k_fuzz_places[] = {
+    {'c', "input.cue", "input.cue"},   {'d', "rip.ccd", "rip.ccd"},   {'g', "gap.ccd", "gap.ccd"},
+    {'o', "one.ccd", "one.ccd"},       {'i', "self.ccd", "self.img"}, {'m', "rip.mds", "rip.mds"},
+    {'k', "cooked.mds", "cooked.mds"}, {'r', "raw.mds", "raw.mds"},   {'j', "self.mds", "self.mdf"},
+};
 
 // The data files every input may reach, and the descriptors of fuzz_places
 // (those the target removes again). False when one cannot be written.

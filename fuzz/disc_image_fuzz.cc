@@ -31,7 +31,7 @@ void remove_dir() {
   for (const char* f : {"a.iso", "a.bin", "a2336.bin", "s2.bin", "rip.img", "gap.img", "one.img",
                         "self.img", "rip.mdf", "self.mdf", "cooked.mdf", "raw.mdf", "input.bin"})
     unlink((dir + "/" + f).c_str());
-  for (const fuzz_place& p : fuzz_places()) unlink((dir + "/" + p.descriptor).c_str());
+  for (const fuzz_place& p : k_fuzz_places) unlink((dir + "/" + p.descriptor).c_str());
   rmdir(g_dir);
 }
 
@@ -43,7 +43,7 @@ void setup() {
   std::atexit(remove_dir);
   if (!fuzz_write_discs(g_dir)) std::abort();
   // Only the input's own descriptor is there while it runs.
-  for (const fuzz_place& p : fuzz_places())
+  for (const fuzz_place& p : k_fuzz_places)
     unlink((std::string(g_dir) + "/" + p.descriptor).c_str());
 }
 
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char kind = size > 0 ? static_cast<char>(data[0]) : 0;
   const std::string dir = g_dir;
   std::string written = dir + "/input.bin", opened = written;
-  for (const fuzz_place& p : fuzz_places()) {
+  for (const fuzz_place& p : k_fuzz_places) {
     if (p.tag != kind) continue;
     written = dir + "/" + p.descriptor;
     opened = dir + "/" + p.opened;

@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
   std::error_code ec;
   std::filesystem::create_directories(made, ec);
   if (!ok || ec || !fuzz_write_discs(made)) return 1;
-  for (const fuzz_place& p : fuzz_places()) {
+  for (const fuzz_place& p : k_fuzz_places) {
     if (p.tag == 'c') continue;
     bytes d = read_bytes(made + "/" + p.descriptor);
     d.insert(d.begin(), static_cast<uint8_t>(p.tag));
