@@ -60,12 +60,17 @@ int drv_find_first(const char* pattern, drv_search** out, drv_entry* first, disc
     }
   }
   // The root and a 12-character name must fit the caller's path buffer.
-  if (r_found == 0 && s->root.size() + 13 > drv_path_cap) r_found = -1;
+  const bool too_long = r_found == 0 && s->root.size() + 13 > drv_path_cap;
+  if (too_long) r_found = -1;
   if (r_found != 0) {
     // Where the letter led, for whoever runs it the first time; standard
-    // output keeps the program's own texts. An image listed without a voice
-    // file in it needs no word.
-    if (s->image == nullptr) {
+    // output keeps the program's own texts.
+    if (s->image != nullptr && r_found == 1) {
+      r.why = k_refused_no_snd;
+      r.folder = s->root;
+      r.drive = ascii_upper(static_cast<unsigned char>(letter));
+      std::fputs(disc_refusal_line(r).c_str(), stderr);
+    } else if (s->image == nullptr && !too_long) {
       if (mapped_kind != 2) {
         r = disc_refusal{};
         r.path = mapped;

@@ -26,8 +26,9 @@ struct drv_search;
 // *out; -1 when the drive is unknown or not ready, the image is unreadable, or
 // no entry matches (then nothing is open), with one English line on standard
 // error that says why and, when why is not null, the reason in *why
-// (disc/disc_refusal.h; k_refused_none when the image or folder was listed
-// and no entry matched).
+// (disc/disc_refusal.h; k_refused_no_snd when the folder or image was listed
+// and no entry matched; k_refused_none when an image's root directory broke
+// off before one did, or the root is too long for a path).
 int drv_find_first(const char* pattern, drv_search** out, drv_entry* first,
                    disc_refusal* why = nullptr);
 

@@ -1131,6 +1131,15 @@ TEST(DiscImages, RefusalsSayWhy) {
        "a Nero image whose last session's first data track (track 2, mode 0x04) is in a mode that "
        "is "
        "not read"},
+      {"an ISO without a voice file",
+       [&](const std::string& t) {
+         iso_file x;
+         x.name = "README.TXT";
+         x.data = bytes(10, 'x');
+         EXPECT_TRUE(write_bytes(t + "/v.iso", iso_image({x}, true).image));
+         return t + "/v.iso";
+       },
+       ""},
       {"a Nero image without a data track",
        [&](const std::string& t) {
          rip_disc c;
@@ -1150,6 +1159,11 @@ TEST(DiscImages, RefusalsSayWhy) {
     EXPECT_EQ(res.out, dialogue_head() + k_missing);
     EXPECT_EQ(res.status, 255);
     EXPECT_EQ(list_dir(out.path), "");
+    if (r.reason.empty()) {
+      // An image read whole: its root holds no voice file.
+      EXPECT_EQ(res.err, "velmora-voice: no .SND file in " + path + "/\n");
+      continue;
+    }
     std::string reason = r.reason;
     for (size_t at; (at = reason.find("<dir>")) != std::string::npos;)
       reason.replace(at, 5, t.path);
