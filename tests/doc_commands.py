@@ -593,14 +593,15 @@ class Runner:
             done = subprocess.run(argv, cwd=cwd, env=env,
                                   stdin=reply.stdout if reply else subprocess.DEVNULL,
                                   capture_output=True, timeout=3600)
-            verified = sh(self.fill(spec["verify"]), env=env, capture_output=True) \
+            verified = sh(self.fill(spec["verify"]), env=env, cwd=os.path.join(self.home, "voices"),
+                          capture_output=True) \
                 if spec.get("verify") else None
         finally:
             if reply:
                 reply.kill()
                 reply.wait()
             if spec.get("undo"):
-                sh(spec["undo"], env=env, capture_output=True)
+                sh(spec["undo"], env=env, cwd=self.home, capture_output=True)
                 self.cleanup = [u for u in self.cleanup if u != spec["undo"]]
         out = decoded(done.stdout) + decoded(done.stderr)
         want = spec.get("status", 0)
@@ -626,7 +627,7 @@ class Runner:
 
     def close(self):
         for undo in dict.fromkeys(self.cleanup):
-            sh(undo, capture_output=True)
+            sh(undo, cwd=self.home, capture_output=True)
         if self.loop:
             subprocess.run(["losetup", "-d", self.loop])
 
