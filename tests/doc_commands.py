@@ -276,6 +276,7 @@ def blocks_of(path):
                 inside[1].append(roff_text(line))
         return found, problems
     fence = None
+    prose = []  # (line number, line) outside the fences
     for n, line in enumerate(lines, 1):
         m = re.match(r"^(\s*)```(.*)$", line)
         if m and fence is None:
@@ -297,11 +298,21 @@ def blocks_of(path):
         if re.match(r"^ {4,}\S", line) and (n == 1 or lines[n - 2].strip() == ""):
             # An indented code block would hold commands this check never sees.
             problems.append(f"{rel}:{n}: an indented code block; fence it as sh, bat or text")
-        for span in re.findall(r"`([^`]+)`", line):
-            if is_command(span):
-                found.append(("inline", span.strip(), n))
+        prose.append((n, line))
     if fence is not None:
         problems.append(f"{rel}:{fence[1]}: a fenced block that never ends")
+    # A code span may go on over a line end (which it reads as a blank), so
+    # the spans are taken from each paragraph as a whole.
+    paragraph = []
+    for n, line in prose + [(0, "")]:
+        if line.strip():
+            paragraph.append((n, line))
+            continue
+        text = " ".join(l for _, l in paragraph)
+        for span in re.findall(r"`([^`]+)`", text):
+            if is_command(span):
+                found.append(("inline", " ".join(span.split()), paragraph[0][0]))
+        paragraph = []
     return found, problems
 
 
