@@ -394,12 +394,15 @@ def check():
         if spec["how"] == "ci" and not spec.get("is_ci") and not in_ci(text, ci):
             problems.append(f"COMMANDS gives this to CI, but .ci/run does not run it as written:\n"
                             f"    {text!r}")
-    # The README's test command is the one CI runs as the README's.
-    readme = [(text, where) for kind, text, where in blocks if where.startswith("README.md:")]
+    # The README's test command is the one CI's step of that name runs.
+    readme = sorted((int(where.split(":")[1]), text) for kind, text, where in blocks
+                    if where.startswith("README.md:"))
     heading = open(os.path.join(SRC, "README.md"), encoding="utf-8").read().split("\n")
     at = next((n for n, line in enumerate(heading, 1) if line == "## Run the tests"), None)
-    after = [text for text, where in readme if at and int(where.split(":")[1]) > at]
-    if not after or not in_ci(after[0], ci) or COMMANDS_BY_WHY("the README's test command") != after[0]:
+    after = [text for n, text in readme if at and n > at]
+    step = re.search(r'^step "the README\'s test command"\n(.*?)^step ', ci, flags=re.M | re.S)
+    if not after or not step or not in_ci(after[0], step.group(1)) or \
+            command_whose_why("the README's test command") != after[0]:
         problems.append("the README's test command (the first block under \"## Run the tests\") "
                         "is not the one CI runs as it: " + repr(after[0] if after else None))
     for p in problems:
@@ -413,7 +416,7 @@ def check():
     return 1 if problems else 0
 
 
-def COMMANDS_BY_WHY(start):
+def command_whose_why(start):
     for text, spec in COMMANDS:
         if spec.get("why", "").startswith(start):
             return text
