@@ -159,9 +159,10 @@ export function browserPath(kind) {
 export function launch(kind) {
   if (kind === "firefox") {
     return puppeteer.launch({ browser: "firefox", executablePath: browserPath(kind), protocol: "webDriverBiDi",
-                              headless: true });
+                              headless: true, protocolTimeout: 30 * 60000 });
   }
-  return puppeteer.launch({ executablePath: browserPath(kind), headless: true, args: ["--no-sandbox"] });
+  return puppeteer.launch({ executablePath: browserPath(kind), headless: true, args: ["--no-sandbox"],
+                            protocolTimeout: 30 * 60000 });
 }
 
 // The site, and where the page's saves are sent when they are too large to
