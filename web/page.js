@@ -454,7 +454,7 @@
   var asked = new Map();
   var nextReq = 1;
 
-  function ask(message) {
+  function ask(message, transfer) {
     return new Promise(function (ok, bad) {
       if (!worker) {
         bad(new Error(TEXT.workerFailed));
@@ -463,7 +463,7 @@
       var req = nextReq++;
       message.req = req;
       asked.set(req, { ok: ok, bad: bad });
-      worker.postMessage(message);
+      worker.postMessage(message, transfer || []);
     });
   }
 
@@ -677,7 +677,14 @@
     saveProgress.max = Math.max(total, 1);
     saveProgress.value = 0;
     var next = { from: 0, off: 0 };
-    var askFor = function (at) { return ask({ type: "get", from: at.from, off: at.off, max: PIECE }); };
+    // Two buffers go back and forth: the worker fills one while the other is
+    // written, and a written one goes back with the next request.
+    var spare = null;
+    var askFor = function (at) {
+      var msg = { type: "get", from: at.from, off: at.off, max: PIECE, spare: spare };
+      spare = null;
+      return ask(msg, msg.spare ? [msg.spare] : []);
+    };
     var ahead = clips.length > 0 ? askFor(next) : null;
     var openId = -1;
     while (ahead) {
@@ -710,9 +717,8 @@
         }
         if (job.cancelled) throw new Error(TEXT.cancelled);
       }
-      // The piece is written: its memory goes now, not at some later
-      // collection (which may come only after many more pieces).
-      if (m.bytes && typeof m.bytes.buffer.transfer === "function") m.bytes.buffer.transfer(0);
+      // The piece is written: its buffer serves the request after next.
+      if (m.bytes) spare = m.bytes.buffer;
       if (performance.now() - shownAt > 100) {
         shownAt = performance.now();
         saveProgress.value = written;

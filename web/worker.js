@@ -268,33 +268,36 @@ function vvCopy(id, off, n, out, at) {
 }
 
 // get: the WAVs from clip `from` on, from its byte off, up to max bytes in
-// all (and at most a thousand clips), in one buffer: bytes, and segments
-// { id, ok, off, at, len, end } (at: where in bytes), where a clip that
-// cannot be given back comes as { id, ok: false } before any of its bytes.
+// all (and at most a thousand clips), in one buffer (spare, when it is large
+// enough): bytes, and segments
+// { id, ok, off, at, len, end } (at: where in bytes). A clip that cannot be
+// given back comes as { id, ok: false }, checked before any of its bytes go;
+// its room in bytes stays unused. The clips are made in order, so each voice
+// file is read once.
 function vvGet(m) {
   var segs = [], total = 0;
   var id = m.from, off = m.off;
   while (id < vvClips.length && total < m.max && segs.length < 1000) {
-    if (off === 0 && !vvCheck(id)) {
-      segs.push({ id: id, ok: false });
-      id++;
-      continue;
-    }
-    var c = vvClips[id];
-    var n = Math.min(c.size - off, m.max - total);
-    var end = off + n === c.size;
+    var n = Math.min(vvClips[id].size - off, m.max - total);
+    var end = off + n === vvClips[id].size;
     segs.push({ id: id, ok: true, off: off, at: total, len: n, end: end });
     total += n;
     if (!end) break;
     id++;
     off = 0;
   }
-  var bytes = new Uint8Array(total);
+  // The page hands back the buffer of a piece it has written: it is filled
+  // again rather than a new one taken, so the pieces of a save cost no
+  // memory the collector has to find.
+  var bytes = m.spare && m.spare.byteLength >= total ? new Uint8Array(m.spare, 0, total) : new Uint8Array(total);
   for (var i = 0; i < segs.length; i++) {
-    var s = segs[i];
-    // The file may have gone since it was checked (another clip asked for
-    // meanwhile): it is opened again.
-    if (s.ok && (vvOpenFile(vvClips[s.id].file) <= vvClips[s.id].voice || !vvCopy(s.id, s.off, s.len, bytes, s.at))) {
+    var s = segs[i], c = vvClips[s.id];
+    if (s.off === 0 && !vvCheck(s.id)) {
+      segs[i] = { id: s.id, ok: false };
+      continue;
+    }
+    // Its file was read again for another clip meanwhile, or can no longer be.
+    if (vvOpenFile(c.file) <= c.voice || !vvCopy(s.id, s.off, s.len, bytes, s.at)) {
       segs.length = i;
       segs.push({ id: s.id, ok: false });
       break;
