@@ -188,12 +188,7 @@ async function memory(iso) {
     await page.evaluate((k) => document.querySelectorAll("#clips .row[data-id] button")[k].click(), k);
     await page.waitForFunction(() => document.getElementById("player").hasAttribute("data-ready"));
   }
-  const grown = () => {
-    let g = 0;
-    for (const p of contentProcesses()) g = Math.max(g, p.hwm - (before.get(p.pid) ?? p.hwm));
-    return g;
-  };
-  const afterPass = grown();
+  const afterPass = new Map(contentProcesses().map((p) => [p.pid, p.hwm]));
   const t0 = Date.now();
   await page.evaluate(() => document.body.removeAttribute("data-saved"));
   await page.click("#save-all");
@@ -203,15 +198,18 @@ async function memory(iso) {
   sampling = false;
   await sampler;
   const wasm = await page.evaluate(() => Number(document.body.dataset.wasmBytes));
-  let growth = 0, peak = 0;
+  // The page's process is the one that grew most; its peak then and
+  // before Save all. (Growth is from the resident size before the run.)
+  let growth = 0, peak = 0, passPeak = 0;
   for (const p of contentProcesses()) {
     if (p.hwm - (before.get(p.pid) ?? p.hwm) > growth) {
       growth = p.hwm - before.get(p.pid);
       peak = p.hwm;
+      passPeak = afterPass.get(p.pid) ?? 0;
     }
   }
   await browser.close();
-  return { growth, peak, afterPass, workerPeak, mainPeak, wasm, saveSecs, saved };
+  return { growth, peak, passPeak, workerPeak, mainPeak, wasm, saveSecs, saved };
 }
 
 async function bench(what, iso, largest) {
@@ -230,8 +228,8 @@ async function bench(what, iso, largest) {
   console.log(`  in the worker: the pass ${ms(st.pass)}: reads of the input ${ms(st.read)}, measures of the WAVs ` +
     `${ms(st.write)}, the rest (the core's search, walk and swap) ${ms(st.pass - st.read - st.write)}`);
   console.log(`  Save all (two clips played first) ${secs(m.saveSecs)}, ${m.saved[0]} WAV files, ${mib(m.saved[1])}`);
-  console.log(`memory: renderer peak resident ${mib(m.peak)} (grew ${mib(m.growth)}, of which ${mib(m.afterPass)} ` +
-    `through the pass and two clips played; goal < 400 MiB); wasm memory ` +
+  console.log(`memory: renderer peak resident ${mib(m.peak)} (${mib(m.passPeak)} through the pass and two clips ` +
+    `played, before Save all; grew ${mib(m.growth)} from before the run; goal < 400 MiB); wasm memory ` +
     `${mib(m.wasm)}; the worker's heap at its peak ` + (m.workerPeak >= 0 ? mib(m.workerPeak) : "not measured (no protocol for it)") +
     `; bound for worker heap + wasm (largest voice file + 64 MiB) ${mib(largest + 64 * MiB)}` +
     (m.workerPeak >= 0 ? `, measured ${mib(m.workerPeak + m.wasm)}; the page's own heap at its peak ${mib(m.mainPeak)}` : ""));
