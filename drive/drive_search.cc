@@ -8,6 +8,7 @@
 #include <string>
 
 #include "disc/disc_image.h"
+#include "platform/block_device.h"
 #include "platform/drive_map.h"
 #include "platform/image_file.h"
 
@@ -34,6 +35,17 @@ int deliver(drv_search* s, size_t from, drv_entry* out) {
   return disc_listing_cut(s->image) ? -1 : 1;
 }
 
+// Opens the disc image or the block device that the mapping names: 0 with it
+// in *out, -1 when it is neither or cannot be read.
+int open_mapped(const std::string& mapped, disc_image** out) {
+  img_file* device = nullptr;
+  uint64_t session_lba = 0;
+  blk_refusal r = blk_open(mapped.c_str(), &device, &session_lba);
+  if (r.why == k_blk_not_device) return disc_open(mapped.c_str(), out);
+  if (r.why != k_blk_opened) return -1;
+  return disc_open_device(device, session_lba, out);
+}
+
 }  // namespace
 
 int drv_find_first(const char* pattern, drv_search** out, drv_entry* first) {
@@ -42,7 +54,7 @@ int drv_find_first(const char* pattern, drv_search** out, drv_entry* first) {
   if (s == nullptr) return -1;
   std::string mapped = drive_mapping(letter);
   int r = -1;
-  if (!mapped.empty() && disc_open(mapped.c_str(), &s->image) == 0) {
+  if (!mapped.empty() && open_mapped(mapped, &s->image) == 0) {
     s->listed = mapped;
     s->root = mapped + img_separator();
     r = deliver(s, 0, first);

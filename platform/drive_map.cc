@@ -3,7 +3,9 @@
 #include <string>
 
 #include "platform/ascii.h"
+#include "platform/block_device.h"
 #include "platform/drive_map.h"
+#include "platform/image_file.h"
 
 std::string drive_mapping(int letter) {
   if (!ascii_is_letter(letter)) return "";
@@ -21,6 +23,19 @@ std::string drive_note(int letter) {
   std::error_code ec;
   std::filesystem::file_status st = std::filesystem::status(mapped, ec);
   if (!std::filesystem::exists(st)) return said + ", which does not exist\n";
+  // A device is asked again what stands in the way; one that opens now held
+  // no file system that could be read.
+  img_file* device = nullptr;
+  uint64_t session_lba = 0;
+  blk_refusal r = blk_open(mapped.c_str(), &device, &session_lba);
+  if (r.why == k_blk_opened) {
+    img_close(device);
+    r.why = k_blk_no_file_system;
+  }
+  if (r.why != k_blk_not_device) {
+    return std::string("velmora-voice: VELMORA_DRIVE_") + upper + ": " +
+           blk_reason(r, mapped.c_str()) + "\n";
+  }
   if (!std::filesystem::is_directory(st)) {
     return said + ", which cannot be opened as a disc image (ISO, raw BIN/IMG or CUE sheet)\n";
   }

@@ -5,7 +5,8 @@
 
 // The environment's mapping of a letter (upper or lower case): the value of
 // VELMORA_DRIVE_<LETTER> (upper case) when set and not empty, else "". It may
-// name a folder or a disc image file, on every host.
+// name a folder or a disc image file, on every host, and on Linux a block
+// device that holds a disc.
 std::string drive_mapping(int letter);
 
 // The host's half of drive_mapping: the value of the environment variable
@@ -27,9 +28,10 @@ std::string drive_directory(int letter);
 
 // One English line, with its line end, for standard error once the letter
 // led to nothing that could be searched, saying why: its mapping names
-// nothing that exists, or a file that did not open as a disc image (ask only
-// once it did not); or, on POSIX hosts, it maps to nothing at all, naming the
-// places looked at and how to map it. "" when the letter leads to a folder
+// nothing that exists, a file that did not open as a disc image (ask only
+// once it did not), or a device and what stands in the way
+// (platform/block_device.h); or, on POSIX hosts, it maps to nothing at all,
+// naming the places looked at and how to map it. "" when the letter leads to a folder
 // (an empty one included) or no letter was given.
 std::string drive_note(int letter);
 
