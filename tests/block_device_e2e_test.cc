@@ -290,9 +290,11 @@ TEST(BlockDevice, ADriveWithoutADataDiscIsRefusedWithItsReason) {
   sample_disc s;
   ASSERT_TRUE(write_bytes(s.t.file("sample.iso"), s.iso.image));
   ASSERT_TRUE(write_bytes(s.t.file("zeros"), bytes(1 << 20, 0)));
-  loop_device dev(s.t.file("sample.iso")), zeros(s.t.file("zeros"));
+  ASSERT_TRUE(write_bytes(s.t.file("empty"), {}));
+  loop_device dev(s.t.file("sample.iso")), zeros(s.t.file("zeros")), empty(s.t.file("empty"));
   NEED_LOOP(dev);
   NEED_LOOP(zeros);
+  NEED_LOOP(empty);
   const std::string d = dev.path;
   struct row {
     const char* what;
@@ -325,6 +327,10 @@ TEST(BlockDevice, ADriveWithoutADataDiscIsRefusedWithItsReason) {
        d,
        {{"VV_SHIM_OPEN_ERRNO", std::to_string(ENXIO)}},
        note(d + " cannot be opened (No such device or address)")},
+      {"a device of no bytes (a blank disc)",
+       empty.path,
+       {},
+       note(empty.path + " holds nothing (0 bytes)")},
       {"a device that holds no ISO",
        zeros.path,
        {},
