@@ -5,35 +5,31 @@
 #include "platform/block_device.h"
 
 std::string blk_reason(const blk_refusal& r, const char* path) {
-  const std::string p = path;
   switch (r.why) {
     case k_blk_no_disc:
-      return "no disc in " + p;
+      return "which holds no disc";
     case k_blk_tray_open:
-      return "no disc in " + p + " (its tray is open)";
+      return "which holds no disc: its tray is open";
     case k_blk_not_ready:
-      return p + " is not ready";
+      return "which is not ready";
     case k_blk_audio_cd:
-      return p + " holds an audio CD";
-    case k_blk_empty:
-      return p + " holds nothing (0 bytes)";
+      return "which holds an audio CD";
     case k_blk_permission:
-      return "this user may not read " + p + " (permission denied); members of the group " +
+      return "which this user may not read (permission denied); members of the group " +
              blk_reading_group(path) + " may: add the user to it, then log in again";
     case k_blk_open_failed:
-      return p + " cannot be opened (" + std::strerror(r.error) + ")";
+      return std::string("which cannot be opened (") + std::strerror(r.error) + ")";
     case k_blk_char_device:
-      return p + " is a character device, not a disc: a drive is read through its block device " +
-             "(such as /dev/sr0)";
+      return "a character device, not a disc: a drive is read through its block device (such as "
+             "/dev/sr0)";
     case k_blk_fifo:
-      return p + " is a FIFO, not a disc or a disc image";
+      return "a FIFO, not a disc or a disc image";
     case k_blk_socket:
-      return p + " is a socket, not a disc or a disc image";
+      return "a socket, not a disc or a disc image";
     case k_blk_unsupported:
-      return p + " is a device, which this build cannot read as a disc: mount the disc and map " +
-             "its folder";
+      return "a device, which this build cannot read as a disc: mount the disc and map its folder";
     case k_blk_no_file_system:
-      return p + " holds no readable ISO 9660 file system";
+      return "a device whose data track holds no readable ISO 9660 file system";
   }
   return "";
 }

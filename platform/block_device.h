@@ -18,18 +18,17 @@ struct img_file;
 enum : int {
   k_blk_opened = 0,      // a block device, open
   k_blk_not_device = 1,  // a regular file, a folder or nothing: no business of this file
-  k_blk_no_disc = 2,
+  k_blk_no_disc = 2,     // also a device of 0 bytes (a blank disc, a loop device without a file)
   k_blk_tray_open = 3,
   k_blk_not_ready = 4,
-  k_blk_audio_cd = 5,    // a disc without a data track
-  k_blk_empty = 6,       // a device of 0 bytes (a blank disc, a loop device with no file)
-  k_blk_permission = 7,  // this user may not open it
-  k_blk_open_failed = 8,
-  k_blk_char_device = 9,
-  k_blk_fifo = 10,
-  k_blk_socket = 11,
-  k_blk_unsupported = 12,     // a block device on a host that reads none
-  k_blk_no_file_system = 13,  // opened, but no ISO 9660 volume could be read from it
+  k_blk_audio_cd = 5,     // a disc without a data track
+  k_blk_permission = 6,   // this user may not open it
+  k_blk_open_failed = 7,  // another error, in error
+  k_blk_char_device = 8,
+  k_blk_fifo = 9,
+  k_blk_socket = 10,
+  k_blk_unsupported = 11,     // a block device on a host that reads none
+  k_blk_no_file_system = 12,  // opened, but no ISO 9660 volume could be read from it
 };
 
 struct blk_refusal {
@@ -44,10 +43,11 @@ struct blk_refusal {
 // descriptors start at that session's sector 16. Nothing is open otherwise.
 blk_refusal blk_open(const char* path, img_file** out, uint64_t* session_lba);
 
-// The English words for a refusal of path, without a line end: "no disc in
-// /dev/sr0", "/dev/sr0 holds an audio CD", "/dev/sr0 is not ready", and so
-// on; a refusal for lack of permission names the group that usually grants
-// it. "" for k_blk_opened and k_blk_not_device.
+// The English words for a refusal of a mapping, without a line end, as they
+// follow "VELMORA_DRIVE_D is /dev/sr0, ": "which holds no disc", "which holds
+// an audio CD", "which is not ready", and so on; a refusal for lack of
+// permission names the group that usually grants it. "" for k_blk_opened and
+// k_blk_not_device.
 std::string blk_reason(const blk_refusal& r, const char* path);
 
 // The host's half of blk_reason: the group whose members may read the device

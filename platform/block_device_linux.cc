@@ -89,7 +89,8 @@ blk_refusal blk_open(const char* path, img_file** out, uint64_t* session_lba) {
     close(fd);
     return refused(k_blk_open_failed, e);
   }
-  if (state == k_blk_opened && size == 0) state = k_blk_empty;
+  // A blank disc, or a loop device without a file: nothing to read.
+  if (state == k_blk_opened && size == 0) state = k_blk_no_disc;
   if (state != k_blk_opened) {
     close(fd);
     return refused(state);

@@ -32,10 +32,7 @@ std::string drive_note(int letter) {
     img_close(device);
     r.why = k_blk_no_file_system;
   }
-  if (r.why != k_blk_not_device) {
-    return std::string("velmora-voice: VELMORA_DRIVE_") + upper + ": " +
-           blk_reason(r, mapped.c_str()) + "\n";
-  }
+  if (r.why != k_blk_not_device) return said + ", " + blk_reason(r, mapped.c_str()) + "\n";
   if (!std::filesystem::is_directory(st)) {
     return said + ", which cannot be opened as a disc image (ISO, raw BIN/IMG or CUE sheet)\n";
   }

@@ -31,8 +31,8 @@ const std::string E = "Error!  ";
 const std::string k_missing = E + sjis("ファイルが存在しません。\n");
 const std::string k_read_failed = E + sjis("ファイルの読み込みに失敗しました。") + "in fread_chk\n";
 
-std::string note(const std::string& reason) {
-  return "velmora-voice: VELMORA_DRIVE_D: " + reason + "\n";
+std::string note(const std::string& device, const std::string& reason) {
+  return "velmora-voice: VELMORA_DRIVE_D is " + device + ", " + reason + "\n";
 }
 
 // Runs argv; its exit status, with standard output and error in *out.
@@ -302,40 +302,28 @@ TEST(BlockDevice, ADriveWithoutADataDiscIsRefusedWithItsReason) {
     std::map<std::string, std::string> shim;
     std::string err;  // "" where the disc reads
   };
+  const std::string z = zeros.path, e = empty.path;
+  // clang-format off
   const row rows[] = {
-      {"no disc", d, {{"VV_SHIM_DRIVE_STATUS", "1"}}, note("no disc in " + d)},
-      {"the tray open",
-       d,
-       {{"VV_SHIM_DRIVE_STATUS", "2"}},
-       note("no disc in " + d + " (its tray is open)")},
-      {"a drive not ready", d, {{"VV_SHIM_DRIVE_STATUS", "3"}}, note(d + " is not ready")},
-      {"an audio CD",
-       d,
-       {{"VV_SHIM_DRIVE_STATUS", "4"}, {"VV_SHIM_DISC_STATUS", "100"}},
-       note(d + " holds an audio CD")},
+      {"no disc", d, {{"VV_SHIM_DRIVE_STATUS", "1"}}, note(d, "which holds no disc")},
+      {"the tray open", d, {{"VV_SHIM_DRIVE_STATUS", "2"}},
+       note(d, "which holds no disc: its tray is open")},
+      {"a drive not ready", d, {{"VV_SHIM_DRIVE_STATUS", "3"}}, note(d, "which is not ready")},
+      {"an audio CD", d, {{"VV_SHIM_DRIVE_STATUS", "4"}, {"VV_SHIM_DISC_STATUS", "100"}},
+       note(d, "which holds an audio CD")},
       {"a data CD reads", d, {{"VV_SHIM_DRIVE_STATUS", "4"}, {"VV_SHIM_DISC_STATUS", "101"}}, ""},
-      {"a drive that opens only with a disc in",
-       d,
-       {{"VV_SHIM_OPEN_ERRNO", std::to_string(ENOMEDIUM)}},
-       note("no disc in " + d)},
-      {"no permission",
-       d,
-       {{"VV_SHIM_OPEN_ERRNO", std::to_string(EACCES)}},
-       note("this user may not read " + d + " (permission denied); members of the group " +
-            group_of(d) + " may: add the user to it, then log in again")},
-      {"another error",
-       d,
-       {{"VV_SHIM_OPEN_ERRNO", std::to_string(ENXIO)}},
-       note(d + " cannot be opened (No such device or address)")},
-      {"a device of no bytes (a blank disc)",
-       empty.path,
-       {},
-       note(empty.path + " holds nothing (0 bytes)")},
-      {"a device that holds no ISO",
-       zeros.path,
-       {},
-       note(zeros.path + " holds no readable ISO 9660 file system")},
+      {"a drive that opens only with a disc in", d,
+       {{"VV_SHIM_OPEN_ERRNO", std::to_string(ENOMEDIUM)}}, note(d, "which holds no disc")},
+      {"no permission", d, {{"VV_SHIM_OPEN_ERRNO", std::to_string(EACCES)}},
+       note(d, "which this user may not read (permission denied); members of the group " +
+                   group_of(d) + " may: add the user to it, then log in again")},
+      {"another error", d, {{"VV_SHIM_OPEN_ERRNO", std::to_string(ENXIO)}},
+       note(d, "which cannot be opened (No such device or address)")},
+      {"a device of no bytes (a blank disc)", e, {}, note(e, "which holds no disc")},
+      {"a device that holds no ISO", z, {},
+       note(z, "a device whose data track holds no readable ISO 9660 file system")},
   };
+  // clang-format on
   for (const row& w : rows) {
     SCOPED_TRACE(w.what);
     temp_dir out;
@@ -401,10 +389,11 @@ TEST(BlockDevice, OtherSpecialFilesAreRefusedWithTheirReason) {
     std::string mapped, err;
   };
   const row rows[] = {
-      {"/dev/null", note("/dev/null is a character device, not a disc: a drive is read through its "
-                         "block device (such as /dev/sr0)")},
-      {fifo, note(fifo + " is a FIFO, not a disc or a disc image")},
-      {sock, note(sock + " is a socket, not a disc or a disc image")},
+      {"/dev/null", note("/dev/null",
+                         "a character device, not a disc: a drive is read through "
+                         "its block device (such as /dev/sr0)")},
+      {fifo, note(fifo, "a FIFO, not a disc or a disc image")},
+      {sock, note(sock, "a socket, not a disc or a disc image")},
   };
   for (const row& w : rows) {
     SCOPED_TRACE(w.mapped);
