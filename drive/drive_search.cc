@@ -8,6 +8,7 @@
 #include <string>
 
 #include "disc/disc_image.h"
+#include "platform/ascii.h"
 #include "platform/block_device.h"
 #include "platform/drive_map.h"
 #include "platform/image_file.h"
@@ -35,42 +36,115 @@ int deliver(drv_search* s, size_t from, drv_entry* out) {
   return disc_listing_cut(s->image) ? -1 : 1;
 }
 
+// The reason a device was not read, as the value every refusal is.
+void refuse_device(const blk_refusal& b, const std::string& path, disc_refusal* why) {
+  *why = disc_refusal{};
+  why->path = path;
+  why->kind = k_kind_device;
+  switch (b.why) {
+    case k_blk_no_disc:
+    case k_blk_tray_open:
+      why->why = k_refused_no_disc;
+      break;
+    case k_blk_not_ready:
+      why->why = k_refused_not_ready;
+      break;
+    case k_blk_audio_cd:
+      why->why = k_refused_audio_cd;
+      break;
+    case k_blk_permission:
+      why->why = k_refused_permission;
+      why->folder = blk_reading_group(path.c_str());
+      break;
+    case k_blk_char_device:
+    case k_blk_fifo:
+    case k_blk_socket:
+      why->why = k_refused_device_kind;
+      why->kind = b.why == k_blk_char_device ? k_kind_char_device
+                  : b.why == k_blk_fifo      ? k_kind_fifo
+                                             : k_kind_socket;
+      break;
+    case k_blk_unsupported:
+      why->why = k_refused_device_kind;
+      break;
+    default:
+      why->why = k_refused_device_error;
+      why->error = std::strerror(b.error);
+      break;
+  }
+}
+
 // Opens the disc image or the block device that the mapping names: 0 with it
-// in *out, -1 when it is neither or cannot be read.
-int open_mapped(const std::string& mapped, disc_image** out) {
+// in *out, -1 with the reason in *why when it is neither or cannot be read.
+int open_mapped(const std::string& mapped, disc_image** out, disc_refusal* why) {
   img_file* device = nullptr;
   uint64_t session_lba = 0;
-  blk_refusal r = blk_open(mapped.c_str(), &device, &session_lba);
-  if (r.why == k_blk_not_device) return disc_open(mapped.c_str(), out);
-  if (r.why != k_blk_opened) return -1;
-  return disc_open_device(device, session_lba, out);
+  blk_refusal b = blk_open(mapped.c_str(), &device, &session_lba);
+  if (b.why == k_blk_not_device) return disc_open(mapped.c_str(), out, why);
+  if (b.why != k_blk_opened) {
+    refuse_device(b, mapped, why);
+    return -1;
+  }
+  if (disc_open_device(device, session_lba, out) == 0) return 0;
+  *why = disc_refusal{};
+  why->why = k_refused_no_volume;
+  why->kind = k_kind_device;
+  why->path = mapped;
+  return -1;
 }
 
 }  // namespace
 
-int drv_find_first(const char* pattern, drv_search** out, drv_entry* first) {
+int drv_find_first(const char* pattern, drv_search** out, drv_entry* first, disc_refusal* why) {
   int letter = static_cast<unsigned char>(pattern[0]);
+  disc_refusal local;
+  disc_refusal& r = why != nullptr ? *why : local;
+  r = disc_refusal{};
   drv_search* s = new (std::nothrow) drv_search;
   if (s == nullptr) return -1;
   std::string mapped = drive_mapping(letter);
-  int r = -1;
-  if (!mapped.empty() && open_mapped(mapped, &s->image) == 0) {
+  const int mapped_kind = drive_mapped_kind(letter);
+  int r_found = -1;
+  std::string dir;
+  if (mapped_kind == 2 && open_mapped(mapped, &s->image, &r) == 0) {
     s->listed = mapped;
     s->root = mapped + img_separator();
-    r = deliver(s, 0, first);
-  } else {
-    std::string dir = drive_directory(letter);
+    r_found = deliver(s, 0, first);
+  } else if (mapped_kind != 0 && mapped_kind != 2) {
+    dir = drive_directory(letter);
     if (!dir.empty() && fld_find_first(dir.c_str(), &s->folder, first) == 0) {
       s->root = fld_root(s->folder);
-      r = 0;
+      r_found = 0;
     }
   }
   // The root and a 12-character name must fit the caller's path buffer.
-  if (r == 0 && s->root.size() + 13 > drv_path_cap) r = -1;
-  if (r != 0) {
+  const bool too_long = r_found == 0 && s->root.size() + 13 > drv_path_cap;
+  if (too_long) r_found = -1;
+  if (r_found != 0) {
     // Where the letter led, for whoever runs it the first time; standard
     // output keeps the program's own texts.
-    if (s->image == nullptr) std::fputs(drive_note(letter).c_str(), stderr);
+    if (s->image != nullptr && r_found == 1) {
+      r.why = k_refused_no_snd;
+      r.folder = s->root;
+      r.drive = ascii_upper(static_cast<unsigned char>(letter));
+      std::fputs(disc_refusal_line(r).c_str(), stderr);
+    } else if (s->image == nullptr && !too_long) {
+      if (mapped_kind != 2) {
+        r = disc_refusal{};
+        r.path = mapped;
+      }
+      if (mapped_kind == -1 || mapped_kind == 1) {
+        r.why = dir.empty() ? k_refused_unmapped : k_refused_no_snd;
+        r.kind = dir.empty() ? k_kind_none : k_kind_folder;
+        r.folder = dir;
+      } else if (mapped_kind == 0) {
+        r.why = k_refused_not_found;
+      }
+      r.drive = ascii_upper(static_cast<unsigned char>(letter));
+      // Without a mapping the host's own note names the places it looked at.
+      std::string line = mapped_kind == -1 ? drive_note(letter) : disc_refusal_line(r);
+      std::fputs(line.c_str(), stderr);
+    }
     drv_find_close(s);
     return -1;
   }

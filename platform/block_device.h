@@ -14,7 +14,8 @@
 
 struct img_file;
 
-// Why a mapping did not open as a device. The numbers are stable.
+// Why a mapping did not open as a device (disc/disc_refusal.h has the
+// reasons a front end shows).
 enum : int {
   k_blk_opened = 0,      // a block device, open
   k_blk_not_device = 1,  // a regular file, a folder or nothing: no business of this file
@@ -27,8 +28,7 @@ enum : int {
   k_blk_char_device = 8,
   k_blk_fifo = 9,
   k_blk_socket = 10,
-  k_blk_unsupported = 11,     // a block device on a host that reads none
-  k_blk_no_file_system = 12,  // opened, but no ISO 9660 volume could be read from it
+  k_blk_unsupported = 11,  // a block device on a host that reads none
 };
 
 struct blk_refusal {
@@ -43,14 +43,7 @@ struct blk_refusal {
 // descriptors start at that session's sector 16. Nothing is open otherwise.
 blk_refusal blk_open(const char* path, img_file** out, uint64_t* session_lba);
 
-// The English words for a refusal of a mapping, without a line end, as they
-// follow "VELMORA_DRIVE_D is /dev/sr0, ": "which holds no disc", "which holds
-// an audio CD", "which is not ready", and so on; a refusal for lack of
-// permission names the group that usually grants it. "" for k_blk_opened and
-// k_blk_not_device.
-std::string blk_reason(const blk_refusal& r, const char* path);
-
-// The host's half of blk_reason: the group whose members may read the device
-// at path (its own group where that group may read it and is not root's),
-// else the one that usually may read optical drives, "cdrom".
+// The group whose members may read the device at path, for a refusal for lack
+// of permission to name: its own group where that group may read it and is
+// not root's, else the one that usually may read optical drives, "cdrom".
 std::string blk_reading_group(const char* path);

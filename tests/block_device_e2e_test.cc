@@ -305,21 +305,22 @@ TEST(BlockDevice, ADriveWithoutADataDiscIsRefusedWithItsReason) {
   const std::string z = zeros.path, e = empty.path;
   // clang-format off
   const row rows[] = {
-      {"no disc", d, {{"VV_SHIM_DRIVE_STATUS", "1"}}, note(d, "which holds no disc")},
+      {"no disc", d, {{"VV_SHIM_DRIVE_STATUS", "1"}}, note(d, "a drive with no disc in it")},
       {"the tray open", d, {{"VV_SHIM_DRIVE_STATUS", "2"}},
-       note(d, "which holds no disc: its tray is open")},
-      {"a drive not ready", d, {{"VV_SHIM_DRIVE_STATUS", "3"}}, note(d, "which is not ready")},
+       note(d, "a drive with no disc in it")},
+      {"a drive not ready", d, {{"VV_SHIM_DRIVE_STATUS", "3"}},
+       note(d, "a drive that is not ready")},
       {"an audio CD", d, {{"VV_SHIM_DRIVE_STATUS", "4"}, {"VV_SHIM_DISC_STATUS", "100"}},
-       note(d, "which holds an audio CD")},
+       note(d, "a drive that holds an audio CD")},
       {"a data CD reads", d, {{"VV_SHIM_DRIVE_STATUS", "4"}, {"VV_SHIM_DISC_STATUS", "101"}}, ""},
       {"a drive that opens only with a disc in", d,
-       {{"VV_SHIM_OPEN_ERRNO", std::to_string(ENOMEDIUM)}}, note(d, "which holds no disc")},
+       {{"VV_SHIM_OPEN_ERRNO", std::to_string(ENOMEDIUM)}}, note(d, "a drive with no disc in it")},
       {"no permission", d, {{"VV_SHIM_OPEN_ERRNO", std::to_string(EACCES)}},
-       note(d, "which this user may not read (permission denied); members of the group " +
-                   group_of(d) + " may: add the user to it, then log in again")},
+       note(d, "which this user may not read (members of the group " + group_of(d) +
+                   " usually may)")},
       {"another error", d, {{"VV_SHIM_OPEN_ERRNO", std::to_string(ENXIO)}},
-       note(d, "which cannot be opened (No such device or address)")},
-      {"a device of no bytes (a blank disc)", e, {}, note(e, "which holds no disc")},
+       note(d, "a device that cannot be opened (No such device or address)")},
+      {"a device of no bytes (a blank disc)", e, {}, note(e, "a drive with no disc in it")},
       {"a device that holds no ISO", z, {},
        note(z, "a device whose data track holds no readable ISO 9660 file system")},
   };
@@ -359,15 +360,23 @@ TEST(BlockDevice, NamesInASheetOrADescriptorNeverOpenADevice) {
   }()));
   ASSERT_TRUE(make_symlink(iso_dev.path, cue_dir.file("disc.iso")));
   ASSERT_TRUE(make_symlink(img_dev.path, ccd_dir.file("disc.img")));
-  for (const std::string& mapped : {sheet, ccd_dir.file("disc.ccd")}) {
-    SCOPED_TRACE(mapped);
+  struct row {
+    std::string mapped, err;
+  };
+  const row rows[] = {
+      {sheet, note(sheet, "a cue sheet whose data file disc.iso is not in " + cue_dir.path + "/")},
+      {ccd_dir.file("disc.ccd"), note(ccd_dir.file("disc.ccd"),
+                                      "a CloneCD image whose data file "
+                                      "disc.img is not in " +
+                                          ccd_dir.path + "/")},
+  };
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.mapped);
     temp_dir out;
-    run_result r = run_on_drive(mapped, out.path);
+    run_result r = run_on_drive(w.mapped, out.path);
     EXPECT_EQ(r.out, dialogue_head() + k_missing);
     EXPECT_EQ(r.status, 255);
-    EXPECT_EQ(r.err, "velmora-voice: VELMORA_DRIVE_D is " + mapped +
-                         ", which cannot be opened as a disc image (ISO, raw BIN/IMG or CUE "
-                         "sheet)\n");
+    EXPECT_EQ(r.err, w.err);
     EXPECT_EQ(list_dir(out.path), "");
   }
 }
@@ -390,10 +399,10 @@ TEST(BlockDevice, OtherSpecialFilesAreRefusedWithTheirReason) {
   };
   const row rows[] = {
       {"/dev/null", note("/dev/null",
-                         "a character device, not a disc: a drive is read through "
-                         "its block device (such as /dev/sr0)")},
-      {fifo, note(fifo, "a FIFO, not a disc or a disc image")},
-      {sock, note(sock, "a socket, not a disc or a disc image")},
+                         "a character device, which is not read: a drive is read "
+                         "through its block device (such as /dev/sr0)")},
+      {fifo, note(fifo, "a FIFO, which is not read (only files, folders and block devices are)")},
+      {sock, note(sock, "a socket, which is not read (only files, folders and block devices are)")},
   };
   for (const row& w : rows) {
     SCOPED_TRACE(w.mapped);
