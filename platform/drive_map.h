@@ -32,10 +32,9 @@ int drive_mapped_kind(int letter);
 
 // One English line, with its line end, for standard error once the letter
 // led to nothing that could be searched, saying why: its mapping names
-// nothing that exists, a file that did not open as a disc image (ask only
-// once it did not), or a device and what stands in the way
-// (platform/block_device.h); or, on POSIX hosts, it maps to nothing at all,
-// naming the places looked at and how to map it. "" when the letter leads to a folder
+// nothing that exists, or a file that did not open as a disc image (ask only
+// once it did not); or, on POSIX hosts, it maps to nothing at all, naming the
+// places looked at and how to map it. "" when the letter leads to a folder
 // (an empty one included) or no letter was given.
 std::string drive_note(int letter);
 
