@@ -1,11 +1,15 @@
 #include "fileio/wav_commit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "fileio/wav_header.h"
 #include "platform/console.h"
 #include "platform/new_file.h"
+#include "platform/shown_name.h"
 
 namespace {
 
@@ -23,6 +27,40 @@ struct pending_wav {
 pending_wav g_wav;
 unsigned long g_serial = 0;
 bool g_unnamed_fails = false;  // a link of an unnamed file failed: use none
+
+// The identities of the WAVs this run finished, 16 bytes each: the first
+// g_sorted in order, the latest few after them as they came, merged in once
+// there are k_unsorted_cap of them, so that neither a look-up nor an addition
+// goes through them all each time.
+using file_key = std::pair<uint64_t, uint64_t>;
+std::vector<file_key> g_written;
+size_t g_sorted = 0;
+constexpr size_t k_unsorted_cap = 64;
+
+file_key key_of(const new_file_id& id) { return {id.volume, id.index}; }
+
+// True when name leads to a WAV this run finished.
+bool finished_in_this_run(const char* name) {
+  new_file_id id;
+  if (g_written.empty() || new_file_identity(name, &id) != 0) return false;
+  const file_key k = key_of(id);
+  const auto sorted_end = g_written.begin() + static_cast<std::ptrdiff_t>(g_sorted);
+  return std::binary_search(g_written.begin(), sorted_end, k) ||
+         std::find(sorted_end, g_written.end(), k) != g_written.end();
+}
+
+// Notes the WAV just put in place under name. One whose identity the host
+// cannot tell is not kept from being replaced.
+void note_finished(const char* name) {
+  new_file_id id;
+  if (new_file_identity(name, &id) != 0) return;
+  g_written.push_back(key_of(id));
+  if (g_written.size() - g_sorted < k_unsorted_cap) return;
+  const auto sorted_end = g_written.begin() + static_cast<std::ptrdiff_t>(g_sorted);
+  std::sort(sorted_end, g_written.end());
+  std::inplace_merge(g_written.begin(), sorted_end, g_written.end());
+  g_sorted = g_written.size();
+}
 
 void give_up() {
   if (g_wav.file != -1) new_file_close(g_wav.file);
@@ -109,6 +147,15 @@ int32_t wav_begin(const char* name, uint32_t count, int32_t rate, uint16_t bits,
   // not have been opened for writing.
   int there = new_file_replaceable(name);
   if (there < 0) return -602;
+  if (there == 1 && finished_in_this_run(name)) {
+    // Why the voice fails, for whoever wonders; standard output keeps the
+    // program's own texts. A name from the disc may hold control bytes.
+    std::fprintf(stderr,
+                 "velmora-voice: %s is not written: it would replace a WAV file this run wrote "
+                 "(a folder that ignores case takes names that differ only in case for one)\n",
+                 shown_name(name, true).c_str());
+    return -602;
+  }
   g_wav.named = false;
   if (there == 0 && !g_unnamed_fails) {
     // The name is free: a file without a name, named once whole, leaves
@@ -159,6 +206,7 @@ int32_t wav_finish() {
         new_file_remove(g_wav.name);
         return -602;
       }
+      note_finished(g_wav.name);
       con_fill("done > %s\n", g_wav.name);
       return 0;
     }
@@ -177,10 +225,17 @@ int32_t wav_finish() {
   }
   new_file_disarm();
   g_wav.named = false;
+  note_finished(g_wav.name);
   con_fill("done > %s\n", g_wav.name);
   return 0;
 }
 
 void wav_abandon() {
   if (g_wav.file != -1) give_up();
+}
+
+void wav_new_run() {
+  g_written.clear();
+  g_written.shrink_to_fit();
+  g_sorted = 0;
 }

@@ -52,6 +52,18 @@ int new_file_replace(const char* from, const char* to);
 
 void new_file_remove(const char* path);
 
+// Which file path names, a link itself and not what it leads to: the volume
+// (POSIX: the device; Windows: the volume's serial number) and the file's
+// number on it (the inode; the file index). Every name of one file gives the
+// same identity, whatever case it is written in on a file system that ignores
+// case, and a rename keeps it. Returns 0, or -1 when nothing is there or the
+// host cannot tell.
+struct new_file_id {
+  uint64_t volume;
+  uint64_t index;
+};
+int new_file_identity(const char* path, new_file_id* out);
+
 // Arms the removal of path on interruption (path is copied; at most
 // new_file_path_cap bytes with its terminator); disarm once it is renamed or
 // removed. One path at a time. Arm before the file is made: on POSIX the

@@ -165,6 +165,14 @@ int new_file_replace(const char* from, const char* to) { return rename(from, to)
 
 void new_file_remove(const char* path) { unlink(path); }
 
+int new_file_identity(const char* path, new_file_id* out) {
+  struct stat st;
+  if (lstat(path, &st) != 0) return -1;
+  out->volume = static_cast<uint64_t>(st.st_dev);
+  out->index = static_cast<uint64_t>(st.st_ino);
+  return 0;
+}
+
 int new_file_copy(new_file from, new_file to) {
   static uint8_t buf[64 << 10];
   for (off_t at = 0;;) {

@@ -52,6 +52,11 @@ int new_file_replace(const char* from, const char* to) { return vv_replace(from,
 
 void new_file_remove(const char* path) { vv_remove(path); }
 
+// A file the worker has put in place has left it for the page at once
+// (vvReplace): no name here ever holds a finished file, so none needs to be
+// told from another.
+int new_file_identity(const char* /*path*/, new_file_id* /*out*/) { return -1; }
+
 void new_file_arm(const char* /*path*/) {}
 
 void new_file_disarm() {}

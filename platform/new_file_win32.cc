@@ -166,6 +166,25 @@ void new_file_remove(const char* path) {
   LeaveCriticalSection(&g_lock);
 }
 
+int new_file_identity(const char* path, new_file_id* out) {
+  std::wstring at;
+  if (!long_path(path, &at)) return -1;
+  // Opened to read its attributes alone, shared every way so that nothing
+  // another holds open is in the way; a link or junction is asked about
+  // itself, and a folder opens too.
+  HANDLE h = CreateFileW(
+      at.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return -1;
+  BY_HANDLE_FILE_INFORMATION info;
+  BOOL got = GetFileInformationByHandle(h, &info);
+  CloseHandle(h);
+  if (!got) return -1;
+  out->volume = info.dwVolumeSerialNumber;
+  out->index = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+  return 0;
+}
+
 // The create arms what it makes (see new_file_create): a name armed before
 // its create succeeded may be another's file, and one armed after it would
 // leave a moment in which a Ctrl-C leaves the temporary behind.
