@@ -57,7 +57,8 @@ void new_file_remove(const char* path);
 // number on it (the inode; the file index). Every name of one file gives the
 // same identity, whatever case it is written in on a file system that ignores
 // case, and a rename keeps it. Returns 0, or -1 when nothing is there or the
-// host cannot tell.
+// host cannot tell (on Windows also for a link or junction, which is no file
+// this program writes).
 struct new_file_id {
   uint64_t volume;
   uint64_t index;

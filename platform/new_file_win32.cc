@@ -169,9 +169,12 @@ void new_file_remove(const char* path) {
 int new_file_identity(const char* path, new_file_id* out) {
   std::wstring at;
   if (!long_path(path, &at)) return -1;
+  // A link or junction is never a file this program wrote, and Wine would
+  // answer for what it leads to.
+  DWORD a = GetFileAttributesW(at.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return -1;
   // Opened to read its attributes alone, shared every way so that nothing
-  // another holds open is in the way; a link or junction is asked about
-  // itself, and a folder opens too.
+  // another holds open is in the way; a folder opens too.
   HANDLE h = CreateFileW(
       at.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);

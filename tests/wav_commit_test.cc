@@ -157,8 +157,11 @@ TEST(WavCommit, AWavThisRunWroteIsNeverReplacedAFileFromBeforeIs) {
   EXPECT_EQ(quiet_wav_out(d.file("OLD.WAV"), first), 0);  // from before the run: replaced
   std::vector<std::string> names = {"A.WAV", "OLD.WAV"};
   if (make_hard_link(d.file("A.WAV"), other.file("SAME.WAV"))) names.push_back("SAME.WAV");
-  // A link to one of them is a file of its own: replaced, never written through.
-  const bool link = make_symlink(d.file("A.WAV"), other.file("LINK.WAV"));
+  // A link to one of them is a file of its own: replaced, never written
+  // through. (Wine shows a link of the host as what it leads to.)
+  std::error_code ec;
+  const bool link = make_symlink(d.file("A.WAV"), other.file("LINK.WAV")) &&
+                    fs::is_symlink(fs::symlink_status(other.file("LINK.WAV"), ec));
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     const std::string path = name == "SAME.WAV" ? other.file(name) : d.file(name);
