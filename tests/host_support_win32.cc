@@ -225,4 +225,41 @@ bool make_symlink(const std::string& target, const std::string& link) {
   return false;
 }
 
+bool host_copy_as(const std::string& from, const std::string& folder, const std::string& name) {
+  // The host's cp, started as make_symlink starts ln; done once the folder's
+  // listing shows the name.
+  const std::string src = unix_path(windows_path(from)), dir = unix_path(windows_path(folder));
+  auto plain = [](const std::string& p) {
+    return !p.empty() && p.find_first_of(" \t\"") == std::string::npos;
+  };
+  if (!plain(src) || !plain(dir) || !plain(name)) return false;
+  std::string cmd = "/bin/cp " + src + " " + dir + "/" + name;
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                      &pi)) {
+    return false;
+  }
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  std::wstring pattern(folder.begin(), folder.end());
+  pattern += pattern.empty() || pattern.back() != L'\\' ? L"\\*" : L"*";
+  const std::wstring want(name.begin(), name.end());
+  for (int i = 0; i < 200; ++i) {
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW(pattern.c_str(), &found);
+    bool there = false;
+    if (h != INVALID_HANDLE_VALUE) {
+      do {
+        there = there || want == found.cFileName;
+      } while (FindNextFileW(h, &found));
+      FindClose(h);
+    }
+    if (there) return true;
+    Sleep(10);
+  }
+  return false;
+}
+
 bool read_only_is_enforced() { return true; }

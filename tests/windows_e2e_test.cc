@@ -1,6 +1,7 @@
-// The Windows host: names the ANSI code page cannot hold, the short names the
-// search also matches, folders ending in a double-byte character, long paths
-// of temporaries and the console's Ctrl-C. The name cases run under the code
+// The Windows host: names the ANSI code page cannot hold, names that would be
+// paths, names that differ only in case, the short names the search also
+// matches, folders ending in a double-byte character, long paths of
+// temporaries, the console's Ctrl-C and its closing. The name cases run under the code
 // page they are made for: 1252 by default, 932 in a Japanese locale (see
 // tests/CMakeLists.txt).
 #include <gtest/gtest.h>
@@ -19,6 +20,11 @@
 #include "tools/iso_writer.h"
 
 namespace fs = std::filesystem;
+
+// Under Wine: copies the file from into folder (both Windows paths) under
+// name, a host name that Windows could not create ("A\\B.SND"), with the
+// host's cp. False where that cannot be done (tests/host_support_win32.cc).
+bool host_copy_as(const std::string& from, const std::string& folder, const std::string& name);
 
 namespace {
 
@@ -170,6 +176,63 @@ TEST(WindowsNames, AMappingTheCodePageCannotHoldNeverNamesAnotherImage) {
     EXPECT_EQ(drive_mapping('q'), "C:\\rips\\" + row.shown);
   }
   SetEnvironmentVariableW(L"VELMORA_DRIVE_Q", nullptr);
+}
+
+TEST(WindowsNames, AFolderEntryWhoseNameHoldsABackslashOrAColonIsNeverOpenedAsAPath) {
+  // Under Wine a host file may be named "INTERa\\X.SND": opened, that would be
+  // X.SND in the folder INTERa, another file, and its WAVs would go into a
+  // folder. ":" would name a stream.
+  const std::wstring root = empty_drive();
+  const std::string drive = std::string(1, test_drive_letter()) + ":\\";
+  const std::vector<int16_t> odd = tone(5, 1), inner = tone(7, 2);
+  temp_dir t, out;
+  ASSERT_TRUE(write_bytes(t.file("odd.SND"), snd_file({odd})));
+  for (const char* name : {"INTERa\\X.SND", "INTER:Y.SND"}) {
+    if (!host_copy_as(t.file("odd.SND"), drive, name)) {
+      GTEST_SKIP() << "needs Wine and the host's cp to make " << name;
+    }
+  }
+  // What the backslash would open: X.SND in the folder INTERa.
+  ASSERT_NE(CreateDirectoryW((root + L"INTERa").c_str(), nullptr), 0);
+  ASSERT_TRUE(put_file(root + L"INTERa\\X.SND", snd_file({inner})));
+  run_result r = run_drive(out.path);
+  std::string want = dialogue_head();
+  for (const char* name : {"INTER:Y.SND", "INTERa\\X.SND"}) {
+    const std::string line =
+        E + sjis("ファイルが見つかりません。> ") + drive + name + "\nFailure > " + name + "\n\n";
+    EXPECT_NE(r.out.find(line), std::string::npos) << name;
+    want += line;
+  }
+  EXPECT_EQ(r.out.size(), want.size());  // those two lines and nothing else
+  EXPECT_EQ(list_dir(out.path), "");
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST(WindowsNames, JolietNamesThatDifferOnlyInCaseNeverReplaceEachOthersWavs) {
+  // Joliet keeps INTER01.SND and inter01.snd apart; a Windows folder does
+  // not: inter01_01.WAV would replace INTER01_01.WAV.
+  const std::vector<int16_t> a = tone(6, 1), b = tone(8, 2), c = tone(9, 3);
+  iso_file upper, lower;
+  upper.name = "INTER01.SND";
+  upper.data = snd_file({a, b});
+  lower.name = "INTER01L.SND";
+  lower.joliet_name = "inter01.snd";
+  lower.data = snd_file({c});
+  temp_dir t, out;
+  ASSERT_TRUE(write_bytes(t.file("case.iso"), iso_image({upper, lower}, true).image));
+  run_result r = run_on_image(t.file("case.iso"), out.path);
+  EXPECT_EQ(r.out, dialogue_head() +
+                       "done > INTER01_01.WAV\ndone > INTER01_02.WAV\nSuccess > INTER01\n\n" + E +
+                       sjis("ファイルの書き込みに失敗しました。") +
+                       "in wav_out\nFailure > inter01\n\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_bytes(out.file("INTER01_01.WAV")), expected_wav(a, 11000));
+  EXPECT_EQ(read_bytes(out.file("INTER01_02.WAV")), expected_wav(b, 11000));
+  EXPECT_EQ(list_dir(out.path), "INTER01_01.WAV INTER01_02.WAV");
+  // A second run replaces the first run's WAVs, as any files from before.
+  r = run_on_image(t.file("case.iso"), out.path);
+  EXPECT_NE(r.out.find("done > INTER01_02.WAV\nSuccess > INTER01\n\n"), std::string::npos);
+  EXPECT_EQ(list_dir(out.path), "INTER01_01.WAV INTER01_02.WAV");
 }
 
 TEST(WindowsNames, OnlyTheFullNameEndsInSndNotTheShortName) {
