@@ -1,5 +1,4 @@
 // The mapping the environment gives a letter, the same on every host.
-#include <filesystem>
 #include <string>
 
 #include "platform/ascii.h"
@@ -18,10 +17,9 @@ std::string drive_note(int letter) {
   if (mapped.empty()) return drive_unmapped_note(letter);
   char upper = static_cast<char>(ascii_upper(static_cast<unsigned char>(letter)));
   std::string said = std::string("velmora-voice: VELMORA_DRIVE_") + upper + " is " + mapped;
-  std::error_code ec;
-  std::filesystem::file_status st = std::filesystem::status(mapped, ec);
-  if (!std::filesystem::exists(st)) return said + ", which does not exist\n";
-  if (!std::filesystem::is_directory(st)) {
+  int kind = drive_path_kind(mapped);
+  if (kind == 0) return said + ", which does not exist\n";
+  if (kind != 1) {
     return said + ", which cannot be opened as a disc image (ISO, raw BIN/IMG or CUE sheet)\n";
   }
   return "";

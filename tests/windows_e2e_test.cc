@@ -25,6 +25,8 @@ namespace fs = std::filesystem;
 // name, a host name that Windows could not create ("A\\B.SND"), with the
 // host's cp. False where that cannot be done (tests/host_support_win32.cc).
 bool host_copy_as(const std::string& from, const std::string& folder, const std::string& name);
+// Removes what host_copy_as made.
+bool host_remove(const std::string& folder, const std::string& name);
 
 namespace {
 
@@ -206,6 +208,8 @@ TEST(WindowsNames, AFolderEntryWhoseNameHoldsABackslashOrAColonIsNeverOpenedAsAP
   EXPECT_EQ(r.out.size(), want.size());  // those two lines and nothing else
   EXPECT_EQ(list_dir(out.path), "");
   EXPECT_EQ(r.status, 0);
+  // Only the host can remove them; the next test's drive must be empty.
+  for (const char* name : {"INTERa\\X.SND", "INTER:Y.SND"}) EXPECT_TRUE(host_remove(drive, name));
 }
 
 TEST(WindowsNames, JolietNamesThatDifferOnlyInCaseNeverReplaceEachOthersWavs) {
@@ -233,6 +237,36 @@ TEST(WindowsNames, JolietNamesThatDifferOnlyInCaseNeverReplaceEachOthersWavs) {
   r = run_on_image(t.file("case.iso"), out.path);
   EXPECT_NE(r.out.find("done > INTER01_02.WAV\nSuccess > INTER01\n\n"), std::string::npos);
   EXPECT_EQ(list_dir(out.path), "INTER01_01.WAV INTER01_02.WAV");
+}
+
+TEST(WindowsNames, TheNoteOnAMappingOutsideAsciiSeesWhatIsThere) {
+  // The mapping is in the ANSI code page; a narrow look-up would read its
+  // bytes as UTF-8 and call an existing folder or file missing.
+  std::string folder, image;
+  if (GetACP() == 932) {
+    folder = "空", image = "ボイス.iso";
+  } else if (GetACP() == 1252) {
+    folder = "Stimm\xC3\xA9", image = "V\xC3\xB6ice.iso";
+  } else {
+    GTEST_SKIP() << "needs the ANSI code page 932 or 1252";
+  }
+  temp_dir t;
+  const std::string base = t.path + "\\";
+  ASSERT_NE(CreateDirectoryW(wide(base + folder).c_str(), nullptr), 0);
+  ASSERT_TRUE(put_file(wide(base + image), bytes(5000, 7)));  // no disc image
+  struct row {
+    std::string utf8;
+    bool there, folder;
+  };
+  const row rows[] = {{folder, true, true}, {image, true, false}, {"x" + image, false, false}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.utf8);
+    ASSERT_TRUE(SetEnvironmentVariableW(L"VELMORA_DRIVE_Q", wide(base + r.utf8).c_str()));
+    const std::string note = drive_note('Q');
+    EXPECT_EQ(note.find("which does not exist") != std::string::npos, !r.there) << note;
+    EXPECT_EQ(note.empty(), r.folder) << note;  // an empty folder is searched, and says so itself
+  }
+  SetEnvironmentVariableW(L"VELMORA_DRIVE_Q", nullptr);
 }
 
 TEST(WindowsNames, OnlyTheFullNameEndsInSndNotTheShortName) {
