@@ -10,6 +10,8 @@
 // interruption (SIGINT, SIGQUIT, SIGTERM, SIGHUP, and SIGXFSZ of a file-size
 // limit on POSIX; the console's Ctrl-C, Break and close events on Windows)
 // removes it before the process ends as the interruption would have ended it.
+// On Windows a file of new_file_create is also removed by the system when
+// the process ends, however it ends, before new_file_close closed it.
 #pragma once
 
 #include <cstddef>
@@ -38,7 +40,8 @@ new_file new_file_create(const char* path, bool* exists);
 int new_file_write(new_file f, const uint8_t* head, size_t head_len, const uint8_t* body,
                    size_t body_len);
 
-// Closes the file; 0, or -1 when the close reported a failure.
+// Closes the file (on Windows, one of new_file_create then stays when the
+// process ends); 0, or -1 when the close reported a failure.
 int new_file_close(new_file f);
 
 // What path names now: 0 nothing; 1 a file open to writing or a link (may be

@@ -374,16 +374,18 @@ TEST(WindowsLongPaths, AWholeRunInAFolderOfTwoHundredFortyCharacters) {
   EXPECT_EQ(read_bytes(out + "\\INTER01_02.WAV"), expected_wav(b, 11000));
 }
 
-// Ctrl-C as Windows delivers it: a new thread of the process at CtrlRoutine,
-// which runs the handlers and then ends the process.
-[[noreturn]] void press_ctrl_c() {
+// A console event as Windows delivers it: a new thread of the process at
+// CtrlRoutine, which runs the handlers and then ends the process.
+[[noreturn]] void press_console_event(DWORD event) {
   auto routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernelbase.dll"), "CtrlRoutine")));
   if (routine == nullptr) std::exit(3);
-  CreateThread(nullptr, 0, routine, reinterpret_cast<void*>(uintptr_t{CTRL_C_EVENT}), 0, nullptr);
+  CreateThread(nullptr, 0, routine, reinterpret_cast<void*>(uintptr_t{event}), 0, nullptr);
   Sleep(INFINITE);
   std::exit(4);
 }
+
+[[noreturn]] void press_ctrl_c() { press_console_event(CTRL_C_EVENT); }
 
 // How the default handler ends the process after a Ctrl-C: Windows with
 // STATUS_CONTROL_C_EXIT, Wine with 0.
@@ -465,6 +467,41 @@ TEST(WindowsCtrlC, ACtrlCBeforeTheCreateEndsTheProcessBeforeTheFileIsMade) {
       },
       ended_by_ctrl_c, "");
   EXPECT_EQ(GetFileAttributesA(temp.c_str()), INVALID_FILE_ATTRIBUTES);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+TEST(WindowsCtrlC, ClosingTheConsoleOrAnEndThatRunsNoHandlerRemovesTheTemporary) {
+  // The console's close event runs the handlers as Ctrl-C does. A closed
+  // terminal under Wine runs none: SIGHUP ends the process at once, as
+  // TerminateProcess does here.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string dir = ctrl_c_folder();
+  const std::string closed = dir + "\\.X.WAV.closed.tmp", ended = dir + "\\.X.WAV.ended.tmp";
+  if (GTEST_FLAG_GET(internal_run_death_test).empty()) {
+    DeleteFileA(closed.c_str());
+    DeleteFileA(ended.c_str());
+  }
+  const uint8_t head[4] = {'R', 'I', 'F', 'F'};
+  EXPECT_EXIT(
+      {
+        bool exists = false;
+        new_file f = new_file_create(closed.c_str(), &exists);
+        if (f == -1 || new_file_write(f, head, 4, nullptr, 0) != 0) std::exit(2);
+        press_console_event(CTRL_CLOSE_EVENT);
+      },
+      [](int) { return true; }, "");
+  EXPECT_EQ(GetFileAttributesA(closed.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EXIT(
+      {
+        bool exists = false;
+        new_file f = new_file_create(ended.c_str(), &exists);
+        if (f == -1 || new_file_write(f, head, 4, nullptr, 0) != 0) std::exit(2);
+        TerminateProcess(GetCurrentProcess(), 7);
+        Sleep(INFINITE);
+      },
+      testing::ExitedWithCode(7), "");
+  EXPECT_EQ(GetFileAttributesA(ended.c_str()), INVALID_FILE_ATTRIBUTES);
   std::error_code ec;
   fs::remove_all(dir, ec);
 }
