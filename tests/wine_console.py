@@ -140,7 +140,7 @@ def snd_file(voices, samples):
 # ends on SIGHUP at once, and no handler of the program runs.
 empty(drive)
 with open(os.path.join(drive, "INTER01.SND"), "wb") as f:
-    f.write(snd_file(16, 4 << 20))
+    f.write(snd_file(4, 4 << 20))
 for attempt in range(3):
     out = tempfile.mkdtemp(prefix="vv-hang-up-")
     pid, fd = pty.fork()
