@@ -10,7 +10,8 @@
 // under a final name is always whole; a failure, or an interruption, removes
 // the temporary and leaves a file of the final name from before as it was;
 // a link under the final name is replaced, never written through. Only a hard
-// kill can leave a temporary behind; the next run picks other names.
+// kill can leave a temporary behind (on Windows not even that while it is
+// being written); the next run picks other names.
 //
 // A file from before the run is replaced; a WAV this run put in place never
 // is. Before a WAV is begun, the file its name leads to (if any) is compared
