@@ -37,29 +37,32 @@ std::vector<file_key> g_written;
 size_t g_sorted = 0;
 constexpr size_t k_unsorted_cap = 64;
 
-file_key key_of(const new_file_id& id) { return {id.volume, id.index}; }
-
-// True when name leads to a WAV this run finished.
-bool finished_in_this_run(const char* name) {
-  new_file_id id;
-  if (g_written.empty() || new_file_identity(name, &id) != 0) return false;
-  const file_key k = key_of(id);
+// True when id is that of a WAV this run finished.
+bool finished_in_this_run(const new_file_id& id) {
+  if (!id.known) return false;
+  const file_key k{id.volume, id.index};
   const auto sorted_end = g_written.begin() + static_cast<std::ptrdiff_t>(g_sorted);
   return std::binary_search(g_written.begin(), sorted_end, k) ||
          std::find(sorted_end, g_written.end(), k) != g_written.end();
 }
 
-// Notes the WAV just put in place under name. One whose identity the host
-// cannot tell is not kept from being replaced.
-void note_finished(const char* name) {
-  new_file_id id;
-  if (new_file_identity(name, &id) != 0) return;
-  g_written.push_back(key_of(id));
+// Notes a WAV just put in place. One whose identity the host cannot tell is
+// not kept from being replaced.
+void note_finished(const new_file_id& id) {
+  if (!id.known) return;
+  g_written.push_back({id.volume, id.index});
   if (g_written.size() - g_sorted < k_unsorted_cap) return;
   const auto sorted_end = g_written.begin() + static_cast<std::ptrdiff_t>(g_sorted);
   std::sort(sorted_end, g_written.end());
   std::inplace_merge(g_written.begin(), sorted_end, g_written.end());
   g_sorted = g_written.size();
+}
+
+// Which file f is, for note_finished once it is in place.
+new_file_id identity_of(new_file f) {
+  new_file_id id;
+  if (new_file_identity(f, &id) != 0) id = new_file_id{};
+  return id;
 }
 
 void give_up() {
@@ -145,9 +148,11 @@ int32_t wav_begin(const char* name, uint32_t count, int32_t rate, uint16_t bits,
 
   // A read-only file or a folder of that name is not replaced, as it would
   // not have been opened for writing.
-  int there = new_file_replaceable(name);
+  // Which file is there is asked only once the run has finished a WAV.
+  new_file_id there_id;
+  int there = new_file_replaceable(name, g_written.empty() ? nullptr : &there_id);
   if (there < 0) return -602;
-  if (there == 1 && finished_in_this_run(name)) {
+  if (there == 1 && finished_in_this_run(there_id)) {
     // Why the voice fails, for whoever wonders; standard output keeps the
     // program's own texts. A name from the disc may hold control bytes.
     std::fprintf(stderr,
@@ -200,13 +205,14 @@ int32_t wav_finish() {
     if (new_file_link(g_wav.file, g_wav.name, &exists) == 0) {
       new_file file = g_wav.file;
       g_wav.file = -1;
+      const new_file_id id = identity_of(file);
       // Nothing was under the name before: a file that did not close well
       // simply goes again.
       if (new_file_close(file) != 0) {
         new_file_remove(g_wav.name);
         return -602;
       }
-      note_finished(g_wav.name);
+      note_finished(id);
       con_fill("done > %s\n", g_wav.name);
       return 0;
     }
@@ -219,13 +225,14 @@ int32_t wav_finish() {
   }
   new_file file = g_wav.file;
   g_wav.file = -1;
+  const new_file_id id = identity_of(file);
   if (new_file_close(file) != 0 || new_file_replace(g_wav.temp, g_wav.name) != 0) {
     give_up();
     return -602;
   }
   new_file_disarm();
   g_wav.named = false;
-  note_finished(g_wav.name);
+  note_finished(id);
   con_fill("done > %s\n", g_wav.name);
   return 0;
 }

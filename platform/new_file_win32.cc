@@ -112,8 +112,9 @@ new_file new_file_create(const char* path, bool* exists) {
   // The create and the arming are one turn of the lock: a Ctrl-C either comes
   // first, and the create then never runs, or finds the file armed.
   EnterCriticalSection(&g_lock);
-  HANDLE h = CreateFileW(at.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  // DELETE for the mark for deletion, FILE_READ_ATTRIBUTES for its identity.
+  HANDLE h = CreateFileW(at.c_str(), GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   DWORD e = GetLastError();
   if (h != INVALID_HANDLE_VALUE) {
     std::wmemcpy(g_armed_path, at.c_str(), at.size() + 1);
@@ -166,7 +167,19 @@ int new_file_close(new_file f) {
   return CloseHandle(h) != 0 && kept ? 0 : -1;
 }
 
-int new_file_replaceable(const char* path) {
+namespace {
+
+bool identity_of(HANDLE h, new_file_id* out) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info)) return false;
+  *out = new_file_id{info.dwVolumeSerialNumber,
+                     (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow, true};
+  return true;
+}
+
+}  // namespace
+
+int new_file_replaceable(const char* path, new_file_id* id) {
   std::wstring at;
   if (!long_path(path, &at)) return -1;
   DWORD a = GetFileAttributesW(at.c_str());
@@ -174,8 +187,26 @@ int new_file_replaceable(const char* path) {
     DWORD e = GetLastError();
     return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? 0 : -1;
   }
+  if (id != nullptr) *id = new_file_id{};
   if (a & FILE_ATTRIBUTE_REPARSE_POINT) return 1;
-  return (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0 ? 1 : -1;
+  if ((a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) return -1;
+  if (id != nullptr) {
+    // Opened to read its attributes alone, shared every way so that nothing
+    // another holds open is in the way. (Wine shows a link of the host as
+    // what it leads to.)
+    HANDLE h = CreateFileW(at.c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      identity_of(h, id);
+      CloseHandle(h);
+    }
+  }
+  return 1;
+}
+
+int new_file_identity(new_file f, new_file_id* out) {
+  return identity_of(reinterpret_cast<HANDLE>(f), out) ? 0 : -1;
 }
 
 int new_file_replace(const char* from, const char* to) {
@@ -196,28 +227,6 @@ void new_file_remove(const char* path) {
   EnterCriticalSection(&g_lock);
   if (DeleteFileW(at.c_str()) != 0 && g_armed && at == g_armed_path) g_armed = false;
   LeaveCriticalSection(&g_lock);
-}
-
-int new_file_identity(const char* path, new_file_id* out) {
-  std::wstring at;
-  if (!long_path(path, &at)) return -1;
-  // A link or junction is never a file this program wrote, and Wine would
-  // answer for what it leads to.
-  DWORD a = GetFileAttributesW(at.c_str());
-  if (a == INVALID_FILE_ATTRIBUTES || (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return -1;
-  // Opened to read its attributes alone, shared every way so that nothing
-  // another holds open is in the way; a folder opens too.
-  HANDLE h = CreateFileW(
-      at.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return -1;
-  BY_HANDLE_FILE_INFORMATION info;
-  BOOL got = GetFileInformationByHandle(h, &info);
-  CloseHandle(h);
-  if (!got) return -1;
-  out->volume = info.dwVolumeSerialNumber;
-  out->index = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
-  return 0;
 }
 
 // The create arms what it makes (see new_file_create): a name armed before

@@ -326,7 +326,7 @@ TEST(WindowsLongPaths, ATemporaryPastTheClassicPathLimitIsMadeAndPutInPlace) {
     const std::string wav = folder + "\\INTER01_01.WAV";
     const std::string temp =
         folder + "\\.INTER01_01.WAV." + std::to_string(new_file_process_id()) + "-0.tmp";
-    ASSERT_EQ(new_file_replaceable(wav.c_str()), 0);
+    ASSERT_EQ(new_file_replaceable(wav.c_str(), nullptr), 0);
     bool exists = true;
     new_file f = new_file_create(temp.c_str(), &exists);
     ASSERT_NE(f, -1);
@@ -336,7 +336,7 @@ TEST(WindowsLongPaths, ATemporaryPastTheClassicPathLimitIsMadeAndPutInPlace) {
     EXPECT_EQ(new_file_close(f), 0);
     EXPECT_EQ(new_file_replace(temp.c_str(), wav.c_str()), 0);
     new_file_disarm();
-    EXPECT_EQ(new_file_replaceable(wav.c_str()), 1);
+    EXPECT_EQ(new_file_replaceable(wav.c_str(), nullptr), 1);
     std::wstring w(wav.begin(), wav.end());
     HANDLE h = CreateFileW((L"\\\\?\\" + w).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                            OPEN_EXISTING, 0, nullptr);
