@@ -141,6 +141,7 @@ def snd_file(voices, samples):
 empty(drive)
 with open(os.path.join(drive, "INTER01.SND"), "wb") as f:
     f.write(snd_file(4, 4 << 20))
+wav_size = 44 + 2 * (4 << 20)
 for attempt in range(3):
     out = tempfile.mkdtemp(prefix="vv-hang-up-")
     pid, fd = pty.fork()
@@ -151,19 +152,27 @@ for attempt in range(3):
     read_until("drive letter >", 120)
     time.sleep(2)
     os.write(fd, b"w\r")
+    # Hung up while a temporary is less than half written, so that the end
+    # comes while it is written (the moment between its close and its rename
+    # is not what this shows).
     end = time.time() + 60
-    while time.time() < end and not any(n.endswith(".tmp") for n in os.listdir(out)):
-        time.sleep(0.002)
-    seen = [n for n in os.listdir(out) if n.endswith(".tmp")]
+    seen = None
+    while time.time() < end and seen is None:
+        for e in os.scandir(out):
+            try:
+                if e.name.endswith(".tmp") and e.stat().st_size < wav_size // 2:
+                    seen = e.name
+            except OSError:
+                pass
     os.close(fd)
     os.waitpid(pid, 0)
-    if not seen:
-        sys.exit("no temporary was ever seen")
+    if seen is None:
+        sys.exit("no temporary was ever seen part-way")
     time.sleep(1)
     left = sorted(os.listdir(out))
     shutil.rmtree(out)
     if any(n.endswith(".tmp") for n in left):
-        sys.exit("hang-up %d while %s was written left: %s" % (attempt + 1, seen[0], left))
+        sys.exit("hang-up %d while %s was written left: %s" % (attempt + 1, seen, left))
 os.remove(os.path.join(drive, "INTER01.SND"))
 print("console texts shown, Enter awaited only with the reply typed on the console, "
       "no temporary left by a hang-up")
