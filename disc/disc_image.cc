@@ -13,7 +13,6 @@
 #include "disc/sector.h"
 #include "disc/track_read.h"
 #include "platform/image_file.h"
-#include "platform/new_file.h"
 
 namespace {
 
@@ -140,11 +139,9 @@ void list(disc_image* d, const uint8_t* dir, size_t len, bool joliet) {
       chaining = false;
     }
     if (!chaining) {
-      // A name holding a separator of the host ('/'; on Windows also '\\' and
-      // ':', trail bytes of double-byte characters apart) is no name a folder
-      // of that host can hold, and its WAV files would be written as a path.
-      if (iso_record_name(r, joliet, name, sizeof name) < 0 || new_file_leaf_at(name) != 0)
-        continue;
+      // A name holding a separator of the host is listed too: it gets its
+      // result line, and whoever opens it refuses it.
+      if (iso_record_name(r, joliet, name, sizeof name) < 0) continue;
       pending.name = name;
       chain_first = r;
     }
@@ -290,6 +287,34 @@ int disc_open(const char* path, disc_image** out, disc_refusal* why) {
     img_close(d->file);
     found.why = k_refused_no_volume;
     return refuse(found);
+  }
+  *out = d.release();
+  return 0;
+}
+
+int disc_open_device(img_file* f, uint64_t session_lba, disc_image** out) {
+  std::unique_ptr<disc_image> d(new (std::nothrow) disc_image);
+  if (!d) {
+    img_close(f);
+    return -1;
+  }
+  // The device is read, never mapped: no path for disc_entry_span.
+  d->file = f;
+  const uint64_t sectors = img_size(f) / k_cooked_size;
+  uint64_t first_candidate = 0;
+  if (session_lba != 0 && session_lba < sectors) {
+    // The last session as a track of its own, and the sessions before it as
+    // one earlier track, whose sectors its file system may still name.
+    d->track.start = session_lba * k_cooked_size;
+    d->track.count = sectors - session_lba;
+    disc_track before;
+    before.count = session_lba;
+    d->earlier.push_back(before);
+    first_candidate = session_lba;
+  }
+  if (!read_volume(d.get(), first_candidate)) {
+    img_close(d->file);
+    return -1;
   }
   *out = d.release();
   return 0;

@@ -5,7 +5,8 @@
 
 // The environment's mapping of a letter (upper or lower case): the value of
 // VELMORA_DRIVE_<LETTER> (upper case) when set and not empty, else "". It may
-// name a folder or a disc image file, on every host.
+// name a folder or a disc image file, on every host, and on Linux a block
+// device that holds a disc.
 std::string drive_mapping(int letter);
 
 // The host's half of drive_mapping: the value of the environment variable
@@ -40,3 +41,9 @@ std::string drive_note(int letter);
 // The host's half of drive_note for a letter without a mapping: "" where the
 // letter leads somewhere (on Windows, always).
 std::string drive_unmapped_note(int letter);
+
+// The host's look at what a mapping names, the path in the host's own
+// encoding of names (on Windows the ANSI code page, looked up through the
+// wide names of the file system): 0 nothing there, 1 a folder, 2 anything
+// else.
+int drive_path_kind(const std::string& path);
