@@ -136,8 +136,7 @@ void list(disc_image* d, const uint8_t* dir, size_t len, bool joliet) {
       // A name holding a separator of the host ('/'; on Windows also '\\' and
       // ':', trail bytes of double-byte characters apart) is no name a folder
       // of that host can hold, and its WAV files would be written as a path.
-      if (iso_record_name(r, joliet, name, sizeof name) < 0 || new_file_leaf_at(name) != 0)
-        continue;
+      if (iso_record_name(r, joliet, name, sizeof name) < 0 || new_file_names_path(name)) continue;
       pending.name = name;
       chain_first = r;
     }

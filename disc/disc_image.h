@@ -5,8 +5,9 @@
 // host shows it: Joliet names when there are, else the primary names; "." and
 // ".." left out; directories (size 0) and hidden entries kept; in the
 // directory's own order; a name holding a path separator of the host ('/',
-// on Windows also '\' and ':') left out. Every byte of the image and the
-// sheet is untrusted.
+// on Windows also '\' and ':') left out, except in the page, which writes
+// every name as one file's and fails the names no folder can hold (see
+// platform/new_file.h). Every byte of the image and the sheet is untrusted.
 #pragma once
 
 #include <cstddef>
