@@ -168,6 +168,59 @@ try {
   });
   check(icons["icon-192.png"] === 192 && icons["icon-512.png"] === 512 && icons["icon.svg"] > 0, "the icons load at their sizes", JSON.stringify(icons));
 
+  // A download streamed by the worker: a ZIP written by the page's writer
+  // piece by piece, each piece sent when the download asks for one.
+  const zipName = "INTERソ voices.zip";
+  const [download, streamed] = await Promise.all([
+    page.waitForEvent("download", { timeout: 30000 }),
+    page.evaluate(async (name) => {
+      const ch = new MessageChannel();
+      let credit = 0, pulls = 0, wake = null, ready;
+      const isReady = new Promise((ok) => { ready = ok; });
+      ch.port1.onmessage = (e) => {
+        if (e.data.type === "ready") ready();
+        if (e.data.type === "pull") { credit++; pulls++; }
+        if (wake) { const w = wake; wake = null; w(); }
+      };
+      navigator.serviceWorker.controller.postMessage({ type: "vv-download", id: "t1", name }, [ch.port2]);
+      await isReady;
+      const frame = document.createElement("iframe");
+      frame.hidden = true;
+      frame.src = "vv-download/t1/" + encodeURIComponent(name);
+      document.body.appendChild(frame);
+      let sent = 0;
+      const sink = {
+        async write(c) {
+          while (credit === 0) await new Promise((w) => { wake = w; });
+          credit--;
+          sent++;
+          const copy = c.slice();
+          ch.port1.postMessage({ type: "chunk", chunk: copy }, [copy.buffer]);
+        },
+        async close() { ch.port1.postMessage({ type: "done" }); },
+      };
+      const z = vvZip.writer(sink);
+      const entries = [["INTERソ_01.WAV", 3 << 20], ["A_01.WAV", 1], ["LAST_01.WAV", 70000]];
+      for (const [entry, size] of entries) {
+        const bytes = new Uint8Array(size);
+        for (let i = 0; i < size; i++) bytes[i] = (i * 7 + size) & 0xff;
+        await z.begin(entry, size, vvZip.crc32(bytes, 0));
+        for (let at = 0; at < size; at += 256 << 10) await z.write(bytes.subarray(at, at + (256 << 10)));
+        await z.end();
+      }
+      await z.finish();
+      return { sent, pulls };
+    }, zipName),
+  ]);
+  const saved = path.join(work, "streamed.zip");
+  await download.saveAs(saved);
+  check(download.suggestedFilename() === zipName, "a streamed download: named as the page named it", download.suggestedFilename());
+  const listing = execFileSync("unzip", ["-Z1", saved], { env: { ...process.env, LANG: "C.UTF-8" } }).toString();
+  const tested = execFileSync("unzip", ["-tq", saved]).toString();
+  check(/No errors/.test(tested) && listing === "INTERソ_01.WAV\nA_01.WAV\nLAST_01.WAV\n",
+        "a streamed download: the ZIP arrives whole", listing + tested);
+  check(streamed.sent > 10 && streamed.pulls >= streamed.sent, "a streamed download: each piece was asked for", JSON.stringify(streamed));
+
   // Offline: the page loads again from the cache and runs a pick.
   await context.setOffline(true);
   await page.reload();
