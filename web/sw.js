@@ -133,7 +133,7 @@ self.addEventListener("fetch", function (event) {
   }
   // This build's files from this build's cache, so that the files of a page
   // are always of one build; what the cache lacks comes from the network.
-  var key = req.mode === "navigate" || inScope === "" ? "index.html" : inScope;
+  var key = inScope === "" ? "index.html" : inScope;
   event.respondWith(caches.open(CACHE).then(function (cache) {
     return cache.match(key, { ignoreSearch: true }).then(function (hit) { return hit || fetch(req); });
   }));
