@@ -8,6 +8,10 @@ include(GNUInstallDirs)
 # The manual, with the version filled in. mandoc -Tlint checks it in CI.
 configure_file(doc/velmora-voice.1.in velmora-voice.1 @ONLY)
 
+# The pages the README links, beside it as they are beside it in the sources.
+file(GLOB VV_DOC_PAGES ${CMAKE_CURRENT_SOURCE_DIR}/doc/*.md)
+set(VV_DOC_PAGES ${VV_DOC_PAGES} ${CMAKE_CURRENT_SOURCE_DIR}/doc/page.png)
+
 if(WIN32)
   # A folder a user unzips: the program beside its README and license, with
   # the line ends Notepad expects.
@@ -23,6 +27,7 @@ if(WIN32)
   install(TARGETS velmora-voice RUNTIME DESTINATION .)
   install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
           DESTINATION .)
+  install(FILES ${VV_DOC_PAGES} DESTINATION doc)
   set(CPACK_GENERATOR ZIP)
 else()
   # The documentation folder is named after the program, not after the CMake
@@ -49,6 +54,7 @@ else()
             DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
   install(FILES README.md DESTINATION ${VV_INSTALL_DOCDIR})
+  install(FILES ${VV_DOC_PAGES} DESTINATION ${VV_INSTALL_DOCDIR}/doc)
   # Debian looks for the license under this name.
   install(FILES LICENSE DESTINATION ${VV_INSTALL_DOCDIR} RENAME copyright)
   set(CPACK_GENERATOR DEB)

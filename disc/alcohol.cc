@@ -15,9 +15,16 @@ constexpr size_t k_name_cap = 260;
 // True when len bytes at off lie inside n bytes.
 bool inside(uint64_t off, uint64_t len, uint64_t n) { return len <= n && off <= n - len; }
 
-bool is_data_mode(uint8_t mode) {
+bool is_audio_mode(uint8_t mode) { return (mode & 0x0F) == 0x09; }
+
+bool is_read_mode(uint8_t mode) {
   uint8_t m = mode & 0x0F;
   return m == 0x0A || m == 0x0B || m == 0x0C;
+}
+
+int refuse(disc_refusal* why, int reason) {
+  why->why = reason;
+  return -1;
 }
 
 // The footer's name of the data file: its last path part, or "".
@@ -42,7 +49,8 @@ std::string footer_name(const uint8_t* b, size_t n, uint32_t footer_at) {
 // Where the track of block tb lies: false for a sector size not read here.
 bool place(const uint8_t* b, size_t n, const uint8_t* tb, disc_track* out) {
   uint32_t size = le16_at(tb + 0x10);
-  if (size != k_cooked_size && size != k_raw_size && size != k_raw_sub_size) return false;
+  if (size != k_cooked_size && size != k_raw_size && size != k_raw_sub_size && size != k_mode2_size)
+    return false;
   *out = disc_track{};
   out->sector_size = size;
   out->start = le64_at(tb + 0x28);
@@ -61,14 +69,16 @@ bool mds_is_descriptor(const uint8_t* b, size_t n) {
   return n >= k_mds_header_size && std::memcmp(b, "MEDIA DESCRIPTOR", 16) == 0;
 }
 
-int mds_parse(const uint8_t* b, size_t n, rip_track* out, std::string* mdf_name) {
-  if (!mds_is_descriptor(b, n)) return -1;
+int mds_parse(const uint8_t* b, size_t n, rip_track* out, std::string* mdf_name,
+              disc_refusal* why) {
+  if (!mds_is_descriptor(b, n)) return refuse(why, k_refused_damaged);
   uint32_t sessions = le16_at(b + 0x14);
   uint32_t sessions_at = le32_at(b + 0x50);
   if (sessions == 0 || sessions > 99 ||
       !inside(sessions_at, uint64_t{sessions} * k_session_size, n))
-    return -1;
-  // Each session's first data track, by track number.
+    return refuse(why, k_refused_damaged);
+  // Each session's first data track, by track number, whether its mode is
+  // read here or not.
   const uint8_t* first[99] = {};
   uint32_t number[99] = {};
   int chosen = -1;
@@ -77,26 +87,36 @@ int mds_parse(const uint8_t* b, size_t n, rip_track* out, std::string* mdf_name)
     number[s] = le16_at(sb + 8);
     uint32_t blocks = sb[0x0A];
     uint32_t tracks_at = le32_at(sb + 0x14);
-    if (!inside(tracks_at, uint64_t{blocks} * k_track_size, n)) return -1;
+    if (!inside(tracks_at, uint64_t{blocks} * k_track_size, n))
+      return refuse(why, k_refused_damaged);
     for (uint32_t k = 0; k < blocks; ++k) {
       const uint8_t* tb = b + tracks_at + k * k_track_size;
       uint8_t point = tb[4];
-      if (point < 1 || point > 99 || !is_data_mode(tb[0])) continue;
+      if (point < 1 || point > 99 || is_audio_mode(tb[0])) continue;
       if (first[s] == nullptr || point < first[s][4]) first[s] = tb;
     }
     if (first[s] != nullptr && (chosen < 0 || number[s] >= number[chosen]))
       chosen = static_cast<int>(s);
   }
-  if (chosen < 0) return -1;
+  if (chosen < 0) return refuse(why, k_refused_no_data_track);
+  const uint8_t* tb = first[chosen];
+  if (!is_read_mode(tb[0])) {
+    // An older session would show files the disc no longer shows.
+    static const char k_hex[] = "0123456789ABCDEF";
+    why->track = tb[4];
+    why->mode = std::string("0x") + k_hex[tb[0] >> 4] + k_hex[tb[0] & 0x0F];
+    return refuse(why, k_refused_mode);
+  }
   *out = rip_track{};
-  if (!place(b, n, first[chosen], &out->track)) return -1;
+  if (!place(b, n, tb, &out->track)) return refuse(why, k_refused_damaged);
   out->disc_lba = out->track.first;
   out->track.first = 0;
   for (uint32_t s = 0; s < sessions; ++s) {
     disc_track earlier;
-    if (first[s] != nullptr && number[s] < number[chosen] && place(b, n, first[s], &earlier))
+    if (first[s] != nullptr && is_read_mode(first[s][0]) && number[s] < number[chosen] &&
+        place(b, n, first[s], &earlier))
       out->earlier.push_back(earlier);
   }
-  *mdf_name = footer_name(b, n, le32_at(first[chosen] + 0x34));
+  *mdf_name = footer_name(b, n, le32_at(tb + 0x34));
   return 0;
 }

@@ -8,7 +8,8 @@
 // audio, 0xA Mode 1, 0xB Mode 2, 0xC Mode 2 Form 1, 0xD Form 2), 4 point
 // (1-99 a track; others are lead-in entries), 0x0C the offset of its extra
 // block (8 bytes: pregap, then the length in sectors), 0x10 the sector size
-// in the .mdf (2048, 2352, or 2448 with subchannel data), 0x24 the track's
+// in the .mdf (2048, 2352, 2448 with subchannel data, or 2336 for Mode 2
+// without sync and header), 0x24 the track's
 // first sector on the disc, 0x28 the track's byte offset in the .mdf (64
 // bits), 0x34 the offset of the footer. Footer (16 bytes): 0 the offset of the
 // .mdf's name (NUL-terminated; "*.mdf" for the descriptor's own name with that
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <string>
 
+#include "disc/disc_refusal.h"
 #include "disc/rip_track.h"
 
 inline constexpr size_t k_mds_header_size = 88;
@@ -31,6 +33,8 @@ bool mds_is_descriptor(const uint8_t* b, size_t n);
 // in *mdf_name the data file's name as the footer gives it (its last path
 // part; "" for the descriptor's own name with ".mdf", also when there is no
 // footer or its name is no plain ASCII). Returns 0; -1 when the bytes are no
-// descriptor, a block lies outside them, a count or size is out of range, or
-// no track is a readable data track.
-int mds_parse(const uint8_t* b, size_t n, rip_track* out, std::string* mdf_name);
+// descriptor, a block lies outside them, a count or size is out of range
+// (*why: k_refused_damaged), no track is a data track
+// (k_refused_no_data_track), or the last session's first data track has a
+// mode not read here (k_refused_mode, with the track and its mode byte).
+int mds_parse(const uint8_t* b, size_t n, rip_track* out, std::string* mdf_name, disc_refusal* why);

@@ -9,11 +9,18 @@
 
 namespace {
 
-// The parts of every FILE name of the sheet, in order; false when one is
-// refused or cannot be decoded.
-bool all_parts(const cue_data_track& track, std::vector<std::vector<std::string>>* out) {
+// The parts of every FILE name of the sheet, in order, and each name in
+// UTF-8; false with the FILE line in *why when one is refused or cannot be
+// decoded.
+bool all_parts(const cue_data_track& track, std::vector<std::vector<std::string>>* out,
+               std::vector<std::string>* names, disc_refusal* why) {
+  // Where paths separate with '/' alone, a colon is a byte of a name like any
+  // other; elsewhere it names a stream of a file.
+  const bool colon_is_byte = img_separator() == '/';
   std::string utf8;
   for (const cue_file& f : track.files) {
+    why->why = k_refused_sheet_line;
+    why->line = f.line;
     // No decoding makes a name shorter, so one too long is refused before.
     if (f.name.size() > img_folder_name_cap()) return false;
     const std::string* name = &f.name;
@@ -24,28 +31,38 @@ bool all_parts(const cue_data_track& track, std::vector<std::vector<std::string>
       name = &utf8;
     }
     std::vector<std::string> parts;
-    if (cue_name_parts(*name, img_folder_name_cap(), &parts) != 0) return false;
+    if (cue_name_parts(*name, img_folder_name_cap(), colon_is_byte, &parts) != 0) return false;
     out->push_back(std::move(parts));
+    names->push_back(*name);
   }
+  why->why = k_refused_none;
+  why->line = 0;
   return true;
 }
 
 }  // namespace
 
 img_file* cue_open_data(img_file* sheet, const std::string& sheet_path, disc_track* t,
-                        uint64_t* first_from_disc, std::string* data_path) {
+                        uint64_t* first_from_disc, std::string* data_path, disc_refusal* why) {
+  *why = disc_refusal{};
+  why->why = k_refused_not_image;
   uint64_t size = img_size(sheet);
   if (size == 0 || size > k_cue_sheet_cap) return nullptr;
   std::string text(static_cast<size_t>(size), '\0');
   if (img_read(sheet, 0, text.data(), text.size()) != 0) return nullptr;
   cue_data_track track;
-  if (cue_parse(text.data(), text.size(), &track) != 0) return nullptr;
+  if (cue_parse(text.data(), text.size(), &track, why) != 0) return nullptr;
   std::vector<std::vector<std::string>> parts;
-  if (!all_parts(track, &parts)) return nullptr;
+  std::vector<std::string> names;
+  if (!all_parts(track, &parts, &names, why)) return nullptr;
 
   // The sheet's folder, with its last separator; on Windows a trail byte of
   // a double-byte character in the sheet's own name is none.
-  img_folder* folder = img_folder_begin(sheet_path.substr(0, new_file_leaf_at(sheet_path.c_str())));
+  const std::string folder_path = sheet_path.substr(0, new_file_leaf_at(sheet_path.c_str()));
+  why->why = k_refused_data_missing;
+  why->file = names[track.file];
+  why->folder = folder_path.empty() ? std::string(".") + img_separator() : folder_path;
+  img_folder* folder = img_folder_begin(folder_path);
   if (folder == nullptr) return nullptr;
   // The track's place on the whole disc, should the file system count its
   // sectors from the disc's start: the sectors of the files before it, each
@@ -62,8 +79,12 @@ img_file* cue_open_data(img_file* sheet, const std::string& sheet_path, disc_tra
   if (data == nullptr) return nullptr;
   if (track.start > UINT64_MAX / k_raw_size || track.start > UINT64_MAX - before) {
     img_close(data);
+    why->why = k_refused_sheet_line;
+    why->line = 0;
     return nullptr;
   }
+  *why = disc_refusal{};
+  why->kind = k_kind_cue;
   *t = disc_track{};
   t->sector_size = track.sector_size;
   t->start = track.start * track.sector_size;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "disc/disc_refusal.h"
 #include "disc/sector.h"
 
 struct img_file;
@@ -21,8 +22,9 @@ inline constexpr uint64_t k_cue_sheet_cap = uint64_t{1} << 20;
 // data track. Returns that file, with the track's layout in *t (sectors
 // counted from the track's start), the track's first sector counted from the
 // disc's start in *first_from_disc, and the file's path in *data_path ("" when
-// the host can only open it through this handle). nullptr when the text is
-// no sheet, names a file outside its folder, or the data file is missing or
-// no regular file.
+// the host can only open it through this handle). nullptr with the reason in
+// *why (kind k_kind_cue once the text reads as a sheet) when the text is no
+// sheet or a malformed one, names a file outside its folder, or the data
+// file is missing or no regular file.
 img_file* cue_open_data(img_file* sheet, const std::string& sheet_path, disc_track* t,
-                        uint64_t* first_from_disc, std::string* data_path);
+                        uint64_t* first_from_disc, std::string* data_path, disc_refusal* why);

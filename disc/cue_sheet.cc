@@ -51,6 +51,11 @@ uint32_t mode_sector_size(std::string_view mode) {
   return 0;
 }
 
+// The modes of audio tracks, which hold no file system.
+bool is_audio_mode(std::string_view mode) {
+  return text_same(mode, "AUDIO") || text_same(mode, "CDG");
+}
+
 // The modes whose file system is read here.
 uint32_t data_sector_size(std::string_view mode) {
   if (text_same(mode, "MODE1/2048") || text_same(mode, "MODE2/2048")) return 2048;
@@ -59,8 +64,9 @@ uint32_t data_sector_size(std::string_view mode) {
   return 0;
 }
 
-// "mm:ss:ff" in sectors (75 a second); false when malformed. Each field has
-// at most 6 digits, so the sum cannot overflow.
+// "mm:ss:ff" in sectors (75 a second); false when malformed or out of range
+// (seconds 0-59, frames 0-74). Minutes have at most 6 digits, so the sum
+// cannot overflow.
 bool parse_msf(std::string_view s, uint64_t* sectors) {
   uint64_t part[3] = {0, 0, 0};
   size_t k = 0, digits = 0;
@@ -75,7 +81,7 @@ bool parse_msf(std::string_view s, uint64_t* sectors) {
       return false;
     }
   }
-  if (k != 2 || digits == 0) return false;
+  if (k != 2 || digits == 0 || part[1] > 59 || part[2] > 74) return false;
   *sectors = (part[0] * 60 + part[1]) * 75 + part[2];
   return true;
 }
@@ -100,6 +106,8 @@ constexpr uint64_t k_session_pregap = 150;   // 2 s before a session's first tra
 struct track_state {
   size_t file = 0;
   uint32_t data_size = 0;  // 0 for a track whose file system is not read
+  bool audio = false;
+  std::string_view number, mode;  // as the TRACK line writes them
   unsigned session = 1;
   bool opens_session = false;  // the first track after a session change
   uint64_t session_gap = 0;    // lead-out and lead-in before it, when it opens one
@@ -142,8 +150,12 @@ bool cue_valid_utf8(const char* text, size_t n) {
   return true;
 }
 
-int cue_parse(const char* text, size_t n, cue_data_track* out) {
-  if (std::memchr(text, '\0', n) != nullptr) return -1;
+int cue_parse(const char* text, size_t n, cue_data_track* out, disc_refusal* why) {
+  *why = disc_refusal{};
+  if (std::memchr(text, '\0', n) != nullptr) {
+    why->why = k_refused_not_image;
+    return -1;
+  }
   std::string_view all(text, n);
   const bool bom = text_skip_bom(all);
   bool beyond_ascii = false;
@@ -157,24 +169,40 @@ int cue_parse(const char* text, size_t n, cue_data_track* out) {
   bool stated_lead_out = false, stated_lead_in = false, stated_pregap = false;
   uint64_t lead_out = 0, lead_in = 0, rem_pregap = 0;
   bool first_session_ended = false;
+  // Lines are counted as an editor shows them: CRLF ends one line.
+  int line_number = 0;
+  char ended_by = 0;
+  auto malformed = [&] {
+    why->why = k_refused_sheet_line;
+    why->kind = k_kind_cue;
+    why->line = line_number;
+    return -1;
+  };
   while (!all.empty()) {
     std::string_view line = text_next_line(all);
+    const char* after = line.data() + line.size();
+    const char end = after < text + n ? *after : 0;
+    if (!(line.empty() && ended_by == '\r' && end == '\n')) ++line_number;
+    ended_by = end;
 
     std::string_view keyword = take_word(line);
+    uint64_t at;
     if (text_same(keyword, "FILE")) {
-      if (files.size() == k_cue_max_files) return -1;
+      if (files.size() == k_cue_max_files) return malformed();
       std::string_view name = file_name(line);
-      if (name.empty()) return -1;
-      files.push_back(cue_file{std::string(name), 0});
+      if (name.empty()) return malformed();
+      files.push_back(cue_file{std::string(name), 0, line_number});
     } else if (text_same(keyword, "TRACK")) {
-      if (files.empty() || tracks.size() == k_cue_max_tracks) return -1;
-      take_word(line);  // the number
-      std::string_view mode = take_word(line);
+      if (files.empty() || tracks.size() == k_cue_max_tracks) return malformed();
       track_state t;
+      t.number = take_word(line);
+      t.mode = take_word(line);
+      if (mode_sector_size(t.mode) == 0) return malformed();
       t.file = files.size() - 1;
-      t.data_size = data_sector_size(mode);
+      t.data_size = data_sector_size(t.mode);
+      t.audio = is_audio_mode(t.mode);
       t.session = session;
-      if (files.back().sector_size == 0) files.back().sector_size = mode_sector_size(mode);
+      if (files.back().sector_size == 0) files.back().sector_size = mode_sector_size(t.mode);
       if (session_changed && !tracks.empty()) {
         t.opens_session = true;
         t.session_gap =
@@ -189,41 +217,58 @@ int cue_parse(const char* text, size_t n, cue_data_track* out) {
       tracks.push_back(t);
     } else if (text_same(keyword, "INDEX") && !tracks.empty()) {
       std::string_view number = take_word(line);
-      uint64_t at;
-      if (!parse_msf(take_word(line), &at)) continue;
+      if (!parse_msf(take_word(line), &at)) return malformed();
       if (number == "01" || number == "1") tracks.back().index1 = at;
       if (number == "00" || number == "0") tracks.back().index0 = true;
     } else if (text_same(keyword, "PREGAP") && !tracks.empty()) {
-      uint64_t at;
-      if (parse_msf(take_word(line), &at)) tracks.back().pregap = at;
+      if (!parse_msf(take_word(line), &at)) return malformed();
+      tracks.back().pregap = at;
     } else if (text_same(keyword, "POSTGAP") && !tracks.empty()) {
-      uint64_t at;
-      if (parse_msf(take_word(line), &at)) tracks.back().postgap = at;
+      if (!parse_msf(take_word(line), &at)) return malformed();
+      tracks.back().postgap = at;
     } else if (text_same(keyword, "REM")) {
       std::string_view what = take_word(line);
-      uint64_t at;
+      const bool timed =
+          text_same(what, "LEAD-OUT") || text_same(what, "LEAD-IN") || text_same(what, "PREGAP");
+      if (timed && !parse_msf(take_word(line), &at)) return malformed();
       if (text_same(what, "SESSION")) {
         unsigned s = parse_session(take_word(line));
         if (s > session) {
           session = s;
           session_changed = true;
         }
-      } else if (text_same(what, "LEAD-OUT") && parse_msf(take_word(line), &at)) {
+      } else if (text_same(what, "LEAD-OUT")) {
         stated_lead_out = true, lead_out = at;
-      } else if (text_same(what, "LEAD-IN") && parse_msf(take_word(line), &at)) {
+      } else if (text_same(what, "LEAD-IN")) {
         stated_lead_in = true, lead_in = at;
-      } else if (text_same(what, "PREGAP") && parse_msf(take_word(line), &at)) {
+      } else if (text_same(what, "PREGAP")) {
         stated_pregap = true, rem_pregap = at;
       }
     }
   }
+  if (files.empty()) {
+    why->why = k_refused_not_image;
+    return -1;
+  }
+  why->kind = k_kind_cue;
 
-  // The last session with a data track, and its first one.
+  // The last session with a data track, and its first one, which must be
+  // read: an older session would show files the disc no longer shows.
   const track_state* chosen = nullptr;
   for (const track_state& t : tracks) {
-    if (t.data_size != 0 && (chosen == nullptr || t.session > chosen->session)) chosen = &t;
+    if (!t.audio && (chosen == nullptr || t.session > chosen->session)) chosen = &t;
   }
-  if (chosen == nullptr) return -1;
+  if (chosen == nullptr) {
+    why->why = k_refused_no_data_track;
+    return -1;
+  }
+  if (chosen->data_size == 0) {
+    why->why = k_refused_mode;
+    why->mode = std::string(chosen->mode);
+    unsigned number = parse_session(chosen->number);  // two digits, as a track's
+    why->track = number != 0 ? static_cast<int>(number) : static_cast<int>(chosen - &tracks[0]) + 1;
+    return -1;
+  }
   uint64_t gaps = 0;
   for (const track_state& t : tracks) {
     if (t.opens_session) {
@@ -250,7 +295,8 @@ int cue_parse(const char* text, size_t n, cue_data_track* out) {
   return 0;
 }
 
-int cue_name_parts(std::string_view name, size_t max_len, std::vector<std::string>* parts) {
+int cue_name_parts(std::string_view name, size_t max_len, bool colon_is_byte,
+                   std::vector<std::string>* parts) {
   parts->clear();
   if (name.empty() || name.size() > max_len) return -1;
   bool whole_path = name.front() == '/' || name.front() == '\\';
@@ -270,7 +316,8 @@ int cue_name_parts(std::string_view name, size_t max_len, std::vector<std::strin
   if (whole_path) parts->erase(parts->begin(), parts->end() - 1);
   for (const std::string& part : *parts) {
     for (char c : part) {
-      if (c == ':' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return -1;
+      if ((c == ':' && !colon_is_byte) || static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+        return -1;
     }
   }
   return 0;

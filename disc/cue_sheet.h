@@ -21,6 +21,8 @@
 #include <string_view>
 #include <vector>
 
+#include "disc/disc_refusal.h"
+
 // A CD holds at most 99 tracks, so no sheet of one needs more lines of either.
 inline constexpr size_t k_cue_max_files = 99;
 inline constexpr size_t k_cue_max_tracks = 99;
@@ -28,6 +30,7 @@ inline constexpr size_t k_cue_max_tracks = 99;
 struct cue_file {
   std::string name;          // the FILE name as the sheet writes it (bytes)
   uint32_t sector_size = 0;  // of the first track in it; 2352 when it holds none
+  int line = 0;              // of the FILE line, from 1
 };
 
 struct cue_data_track {
@@ -41,10 +44,15 @@ struct cue_data_track {
 };
 
 // Finds the first data track of the sheet's last session that has one, in a
-// sheet of n bytes. Returns 0 with it in *out; -1 when the text is no cue
-// sheet (a NUL byte, a TRACK before any FILE, a FILE without a name, more
-// FILE or TRACK lines than a CD holds) or names no data track of a mode above.
-int cue_parse(const char* text, size_t n, cue_data_track* out);
+// sheet of n bytes. Returns 0 with it in *out; -1 with the reason in *why:
+// k_refused_not_image for a text with a NUL byte or without a FILE line;
+// k_refused_sheet_line with its line for a TRACK before any FILE, a FILE
+// without a name, more FILE or TRACK lines than a CD holds, a TRACK of no
+// known mode, or a time that is malformed or out of range (seconds 0-59,
+// frames 0-74); k_refused_no_data_track; k_refused_mode with the track and
+// its mode when the last session's first data track is of a mode not read
+// (MODE2/2324, CDI).
+int cue_parse(const char* text, size_t n, cue_data_track* out, disc_refusal* why);
 
 // True when the n bytes at s are valid UTF-8 (no overlong forms, no
 // surrogates, nothing above U+10FFFF).
@@ -56,5 +64,7 @@ bool cue_valid_utf8(const char* s, size_t n);
 // ("C:") was written with a whole path on another machine: only its last
 // part counts, looked for beside the sheet. Returns 0; -1 (the sheet is
 // refused) for an empty name, a name longer than max_len bytes, a ".." part,
-// a ':' elsewhere (a stream on Windows) or a control byte.
-int cue_name_parts(std::string_view name, size_t max_len, std::vector<std::string>* parts);
+// a control byte, or a ':' elsewhere unless colon_is_byte (where the host
+// holds it in a name; on Windows it names a stream).
+int cue_name_parts(std::string_view name, size_t max_len, bool colon_is_byte,
+                   std::vector<std::string>* parts);

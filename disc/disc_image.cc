@@ -111,6 +111,13 @@ bool root_is_there(disc_image* d, const iso_extent& root) {
          r.extent.lba == root.lba;
 }
 
+// True when the file begins as a CHD image does, whose sectors are stored
+// compressed: it must be turned into a BIN/CUE pair to be read.
+bool is_chd(img_file* f) {
+  char head[8];
+  return img_read(f, 0, head, sizeof head) == 0 && std::memcmp(head, "MComprHD", 8) == 0;
+}
+
 bool same_name(const iso_record& a, const iso_record& b) {
   return a.name_len == b.name_len && std::memcmp(a.name, b.name, a.name_len) == 0;
 }
@@ -217,18 +224,35 @@ bool read_volume(disc_image* d, uint64_t first_candidate) {
 
 }  // namespace
 
-int disc_open(const char* path, disc_image** out) {
+int disc_open(const char* path, disc_image** out, disc_refusal* why) {
+  disc_refusal local;
+  disc_refusal& r = why != nullptr ? *why : local;
+  r = disc_refusal{};
+  r.path = path;
+  auto refuse = [&](const disc_refusal& reason) {
+    std::string p = std::move(r.path);
+    int drive = r.drive;
+    r = reason;
+    r.path = std::move(p);
+    r.drive = drive;
+    return -1;
+  };
   img_file* f = img_open(path);
-  if (f == nullptr) return -1;
+  if (f == nullptr) {
+    r.why = k_refused_unreadable;
+    return -1;
+  }
   std::unique_ptr<disc_image> d(new (std::nothrow) disc_image);
   if (!d) {
     img_close(f);
+    r.why = k_refused_unreadable;
     return -1;
   }
   uint64_t first_candidate = 0;
   img_file* data = nullptr;
   rip_track rip;
-  int kind = rip_open(f, path, &data, &d->file_path, &rip);
+  disc_refusal found;  // the reason of the kind recognised first
+  int kind = rip_open(f, path, &data, &d->file_path, &rip, &found);
   if (kind == 0) {
     if (data != f) img_close(f);
     d->file = data;
@@ -237,18 +261,34 @@ int disc_open(const char* path, disc_image** out) {
     first_candidate = rip.disc_lba;
   } else if (kind < 0) {
     img_close(f);
-    return -1;
+    return refuse(found);
   } else if (layout_by_content(f, &d->track)) {
     d->file = f;
     d->file_path = path;
-  } else {
-    d->file = cue_open_data(f, path, &d->track, &first_candidate, &d->file_path);
+    found = disc_refusal{};
+    found.kind = d->track.sector_size == k_cooked_size ? k_kind_iso : k_kind_raw;
+  } else if (is_chd(f)) {
     img_close(f);
-    if (d->file == nullptr) return -1;
+    found = disc_refusal{};
+    found.why = k_refused_chd;
+    found.kind = k_kind_chd;
+    return refuse(found);
+  } else {
+    disc_refusal sheet;
+    d->file = cue_open_data(f, path, &d->track, &first_candidate, &d->file_path, &sheet);
+    img_close(f);
+    if (d->file == nullptr) {
+      // A text that is no sheet at all says nothing over a kind recognised
+      // before it.
+      if (sheet.why != k_refused_not_image || found.why == k_refused_none) found = sheet;
+      return refuse(found);
+    }
+    found = sheet;
   }
   if (!read_volume(d.get(), first_candidate)) {
     img_close(d->file);
-    return -1;
+    found.why = k_refused_no_volume;
+    return refuse(found);
   }
   *out = d.release();
   return 0;

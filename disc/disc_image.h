@@ -13,13 +13,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "disc/disc_refusal.h"
+
 struct disc_image;
 
 // Opens the image that path names. Returns 0 with it in *out; -1 when path is
 // no regular file or no disc image, a sheet's data file is missing, there is
 // no readable primary volume descriptor, or the root directory lies outside
-// the image (nothing is open then).
-int disc_open(const char* path, disc_image** out);
+// the image (nothing is open then), with the reason in *why when why is not
+// null (its drive is kept as it was). A kind whose signature matches but
+// whose structure does not parse gives way to the other kinds first.
+int disc_open(const char* path, disc_image** out, disc_refusal* why = nullptr);
 
 void disc_close(disc_image* image);
 

@@ -1,6 +1,7 @@
 #include "disc/nero.h"
 
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -16,9 +17,13 @@ int from_bcd(uint8_t v) {
   return (v >> 4) * 10 + (v & 0x0F);
 }
 
-// The size of a data sector of a mode, or 0 for audio and what is not read.
+bool is_audio(uint32_t mode) { return mode == 0x07 || mode == 0x10; }
+
+// The size of a data sector of a mode, or 0 for what is not read.
 uint32_t data_sector_size(uint32_t mode) {
   switch (mode) {
+    case 0x03:
+      return k_mode2_size;
     case 0x00:
     case 0x02:
       return k_cooked_size;
@@ -58,10 +63,19 @@ void read_cue(const uint8_t* p, size_t n, bool msf, cue_points* c) {
   }
 }
 
-// The first data track of a disc-at-once chunk: 1 with it in *out, 0 when it
-// has none, -1 when it is malformed.
+// The first data track of a chunk of one session's tracks: 1 with it in *out,
+// 2 when its mode is not read (its number and mode in *why), 0 when there is
+// none, -1 when the chunk is malformed.
+int not_read(int number, uint32_t mode, disc_refusal* why) {
+  static const char k_hex[] = "0123456789ABCDEF";
+  why->track = number;
+  why->mode = std::string("0x") + k_hex[(mode >> 4) & 0x0F] + k_hex[mode & 0x0F];
+  if (mode > 0xFF) why->mode = std::to_string(mode);
+  return 2;
+}
+
 int dao_track(const uint8_t* p, size_t n, bool v2, uint64_t file_size, const cue_points& cue,
-              rip_track* out) {
+              rip_track* out, disc_refusal* why) {
   if (n < k_dao_header) return -1;
   const size_t block = v2 ? 42 : 30;
   int first_number = p[20];
@@ -70,8 +84,9 @@ int dao_track(const uint8_t* p, size_t n, bool v2, uint64_t file_size, const cue
   for (size_t k = 0; k < tracks; ++k) {
     const uint8_t* b = p + k_dao_header + k * block;
     uint32_t size = static_cast<uint32_t>(b[12] << 8 | b[13]);
+    if (is_audio(b[14])) continue;
     uint32_t want = data_sector_size(b[14]);
-    if (want == 0) continue;
+    if (want == 0) return not_read(first_number + static_cast<int>(k), b[14], why);
     if (size != want) return -1;
     uint64_t start = v2 ? be64_at(b + 26) : be32_at(b + 22);
     uint64_t end = v2 ? be64_at(b + 34) : be32_at(b + 26);
@@ -88,8 +103,9 @@ int dao_track(const uint8_t* p, size_t n, bool v2, uint64_t file_size, const cue
   return 0;
 }
 
-// The same for a track-at-once chunk.
-int tao_track(const uint8_t* p, size_t n, bool v2, uint64_t file_size, rip_track* out) {
+// The same for a track-at-once chunk, whose tracks come after tracks_before.
+int tao_track(const uint8_t* p, size_t n, bool v2, uint64_t file_size, int tracks_before,
+              rip_track* out, disc_refusal* why) {
   const size_t block = v2 ? 32 : 20;
   size_t tracks = n / block;
   if (tracks > k_max_track) return -1;
@@ -99,8 +115,9 @@ int tao_track(const uint8_t* p, size_t n, bool v2, uint64_t file_size, rip_track
     uint64_t length = v2 ? be64_at(b + 8) : be32_at(b + 4);
     uint32_t mode = be32_at(b + (v2 ? 16 : 8));
     uint32_t lba = be32_at(b + (v2 ? 20 : 12));
+    if (is_audio(mode)) continue;
     uint32_t size = data_sector_size(mode);
-    if (size == 0) continue;
+    if (size == 0) return not_read(tracks_before + static_cast<int>(k) + 1, mode, why);
     if (start > file_size || length > file_size - start) return -1;
     *out = rip_track{};
     out->track.sector_size = size;
@@ -130,42 +147,69 @@ bool nrg_footer(const uint8_t* tail, size_t n, uint64_t file_size, uint64_t* cha
   return *chain_at <= *chain_end;
 }
 
-int nrg_parse(const uint8_t* chain, size_t n, uint64_t file_size, rip_track* out) {
+int nrg_parse(const uint8_t* chain, size_t n, uint64_t file_size, rip_track* out,
+              disc_refusal* why) {
   cue_points cue;
   for (int t = 0; t <= k_max_track; ++t) cue.have[t] = false;
-  bool found = false;
+  bool found = false, last_not_read = false;
+  bool known = false;  // a chunk of a Nero image seen: the footer was no chance match
+  int tracks = 0;      // of the track-at-once chunks before
   rip_track track, last;
   std::vector<disc_track> earlier;
+  disc_refusal mode;
   for (size_t at = 0; n - at >= 8;) {
     const uint8_t* id = chain + at;
     uint32_t size = be32_at(chain + at + 4);
     if (std::memcmp(id, "END!", 4) == 0) break;
-    if (size > n - at - 8) return -1;
+    if (size > n - at - 8) {
+      why->why = known ? k_refused_damaged : k_refused_not_image;
+      return -1;
+    }
     const uint8_t* body = chain + at + 8;
+    for (const char* k : {"CUEX", "CUES", "DAOX", "DAOI", "ETN2", "ETNF", "SINF", "MTYP"})
+      known |= std::memcmp(id, k, 4) == 0;
     int r = 0;
     if (std::memcmp(id, "CUEX", 4) == 0 || std::memcmp(id, "CUES", 4) == 0) {
       read_cue(body, size, id[3] == 'S', &cue);
     } else if (std::memcmp(id, "DAOX", 4) == 0 || std::memcmp(id, "DAOI", 4) == 0) {
-      r = dao_track(body, size, id[3] == 'X', file_size, cue, &track);
+      r = dao_track(body, size, id[3] == 'X', file_size, cue, &track, &mode);
     } else if (std::memcmp(id, "ETN2", 4) == 0 || std::memcmp(id, "ETNF", 4) == 0) {
-      r = tao_track(body, size, id[3] == '2', file_size, &track);
+      r = tao_track(body, size, id[3] == '2', file_size, tracks, &track, &mode);
+      tracks += static_cast<int>(size / (id[3] == '2' ? 32 : 20));
     }
-    if (r < 0) return -1;
+    if (r < 0) {
+      why->why = k_refused_damaged;
+      return -1;
+    }
     // Sessions follow each other in the chain: a later one's track wins, and
-    // the one before it becomes an earlier session's.
-    if (r == 1) {
-      if (found) {
-        if (earlier.size() == k_max_track) return -1;
+    // the one before it becomes an earlier session's. A later session whose
+    // data track is not read hides the earlier ones, as on the disc.
+    if (r != 0) {
+      if (found && !last_not_read) {
+        if (earlier.size() == k_max_track) {
+          why->why = k_refused_damaged;
+          return -1;
+        }
         disc_track before = last.track;
         before.first = last.disc_lba;
         earlier.push_back(before);
       }
-      last = track;
+      if (r == 1) last = track;
       found = true;
+      last_not_read = r == 2;
     }
     at += 8 + size;
   }
-  if (!found) return -1;
+  if (!found) {
+    why->why = k_refused_no_data_track;
+    return -1;
+  }
+  if (last_not_read) {
+    why->why = k_refused_mode;
+    why->track = mode.track;
+    why->mode = mode.mode;
+    return -1;
+  }
   *out = last;
   out->earlier = std::move(earlier);
   return 0;

@@ -17,13 +17,14 @@
 // and frames in the last three bytes) tells where each track lies on the disc.
 // Modes: 0 Mode 1 and 2 Mode 2 Form 1 in 2048-byte sectors, 5 Mode 1 and 6
 // Mode 2 in 2352-byte raw sectors, 7 audio, 0x0F and 0x11 data and 0x10 audio
-// in 2448-byte sectors with subchannel, 3 Mode 2 in 2336-byte sectors (not
-// read here). Everything is untrusted.
+// in 2448-byte sectors with subchannel, 3 Mode 2 in 2336-byte sectors
+// (without sync and header). Everything is untrusted.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
+#include "disc/disc_refusal.h"
 #include "disc/rip_track.h"
 
 // The largest footer: "NER5" and a 64-bit offset.
@@ -38,6 +39,10 @@ bool nrg_footer(const uint8_t* tail, size_t n, uint64_t file_size, uint64_t* cha
 
 // The data track a host reads, with the earlier sessions' (rip_track.h), from
 // the chain's n bytes, in an image whose sectors end at byte data_end. Returns
-// 0 with it in *out; -1 when a chunk runs past the bytes, a track lies outside
-// the sectors, or no track is a readable data track.
-int nrg_parse(const uint8_t* chain, size_t n, uint64_t data_end, rip_track* out);
+// 0 with it in *out; -1 when a chunk runs past the bytes or a track lies
+// outside the sectors (*why: k_refused_damaged; k_refused_not_image when
+// the chain does not begin with a chunk of a Nero image, so that the footer
+// may have matched by chance), no track is a data track
+// (k_refused_no_data_track), or the last session's first data track has a
+// mode not read here (k_refused_mode, with the track and its mode).
+int nrg_parse(const uint8_t* chain, size_t n, uint64_t data_end, rip_track* out, disc_refusal* why);

@@ -5,7 +5,9 @@
 
 #include "disc/alcohol.h"
 #include "disc/clone_cd.h"
+#include "disc/iso9660.h"
 #include "disc/nero.h"
+#include "disc/track_read.h"
 #include "platform/ascii.h"
 #include "platform/image_file.h"
 #include "platform/new_file.h"
@@ -45,24 +47,51 @@ bool ends_with(const std::string& path, const char* ending) {
   return path.size() > n && ascii_equal(path.c_str() + path.size() - n, ending);
 }
 
-int parse_descriptor(const std::vector<uint8_t>& b, rip_track* out, std::string* data_name,
-                     const std::string& path) {
+// A descriptor's data track, in each layout its data file may have (one but
+// for CloneCD), and the data file's name. 1 when b is no descriptor; -1 with
+// *why when it cannot be read.
+int parse_descriptor(const std::vector<uint8_t>& b, std::vector<rip_track>* layouts,
+                     std::string* data_name, const std::string& path, disc_refusal* why) {
   if (mds_is_descriptor(b.data(), b.size())) {
-    if (mds_parse(b.data(), b.size(), out, data_name) != 0) return -1;
+    why->kind = k_kind_alcohol;
+    layouts->assign(1, rip_track{});
+    if (mds_parse(b.data(), b.size(), &(*layouts)[0], data_name, why) != 0) return -1;
     if (data_name->empty()) *data_name = stem(path) + ".mdf";
     return 0;
   }
   const char* text = reinterpret_cast<const char*>(b.data());
   if (ccd_is_descriptor(text, b.size())) {
-    if (ccd_parse(text, b.size(), out) != 0) return -1;
+    why->kind = k_kind_clone_cd;
+    layouts->assign(k_ccd_layouts, rip_track{});
+    if (ccd_parse(text, b.size(), layouts->data(), why) != 0) return -1;
     *data_name = stem(path) + ".img";
     return 0;
   }
   return 1;
 }
 
+// The layout whose data track holds a volume descriptor at its sector 16,
+// where every ISO 9660 file system has its first; the first layout when
+// none does (the volume is then found missing).
+const rip_track& layout_in(img_file* data, const std::vector<rip_track>& layouts) {
+  for (const rip_track& l : layouts) {
+    uint8_t vd[k_user_size];
+    if (track_read(data, l.track, k_iso_first_vd, vd, sizeof vd) == 0 &&
+        std::memcmp(vd + 1, "CD001", 5) == 0)
+      return l;
+  }
+  return layouts[0];
+}
+
+// -1 with *why when the reason ends the search: the rip is what it says, and
+// no other kind may answer for it. Otherwise the kind's signature may have
+// matched by chance, and the other kinds are tried.
+bool ends_search(const disc_refusal& why) {
+  return why.why == k_refused_mode || why.why == k_refused_data_missing;
+}
+
 int open_nero(img_file* f, const std::string& path, img_file** data, std::string* data_path,
-              rip_track* out) {
+              rip_track* out, disc_refusal* why) {
   uint64_t size = img_size(f);
   uint8_t tail[k_nrg_footer_size];
   size_t n = size < sizeof tail ? static_cast<size_t>(size) : sizeof tail;
@@ -71,10 +100,14 @@ int open_nero(img_file* f, const std::string& path, img_file** data, std::string
   if (n == 0 || img_read(f, size - n, tail, n) != 0 ||
       !nrg_footer(tail, n, size, &chain_at, &chain_end, &v2))
     return 1;
+  why->kind = k_kind_nero;
   std::vector<uint8_t> chain;
-  if (!read_all(f, chain_at, chain_end - chain_at, &chain) ||
-      nrg_parse(chain.data(), chain.size(), chain_at, out) != 0)
+  if (!read_all(f, chain_at, chain_end - chain_at, &chain)) {
+    // Longer than any chain a rip tool writes: the footer matched by chance.
+    why->why = k_refused_not_image;
     return -1;
+  }
+  if (nrg_parse(chain.data(), chain.size(), chain_at, out, why) != 0) return -1;
   *data = f;
   *data_path = path;
   return 0;
@@ -83,8 +116,27 @@ int open_nero(img_file* f, const std::string& path, img_file** data, std::string
 }  // namespace
 
 int rip_open(img_file* f, const std::string& path, img_file** data, std::string* data_path,
-             rip_track* out) {
-  if (int r = open_nero(f, path, data, data_path, out); r != 1) return r;
+             rip_track* out, disc_refusal* why) {
+  // The first kind recognised gives the reason, should no other kind read
+  // the file either.
+  disc_refusal first;
+  auto fell_through = [&](const disc_refusal& r) {
+    if (first.why == k_refused_none) first = r;
+  };
+  auto refuse = [&](const disc_refusal& r) {
+    *why = r;
+    return -1;
+  };
+  disc_refusal r;
+  if (int k = open_nero(f, path, data, data_path, out, &r); k == 0) {
+    why->kind = r.kind;
+    return 0;
+  } else if (k < 0) {
+    // A chain of Nero chunks is no chance match; anything else may be.
+    if (ends_search(r) || r.why == k_refused_damaged) return refuse(r);
+    if (r.why == k_refused_not_image) r.why = k_refused_damaged;
+    fell_through(r);
+  }
 
   uint64_t size = img_size(f);
   uint8_t head[k_mds_header_size];
@@ -93,30 +145,65 @@ int rip_open(img_file* f, const std::string& path, img_file** data, std::string*
       (mds_is_descriptor(head, n) || ccd_is_descriptor(reinterpret_cast<char*>(head), n))) {
     std::vector<uint8_t> b;
     std::string name;
-    if (!read_all(f, 0, size, &b) || parse_descriptor(b, out, &name, path) != 0) return -1;
-    *data = open_beside(path, name, data_path);
-    // Images are renamed as pairs, while the name inside stays: the data file
-    // of the descriptor's own name is the next place to look.
-    if (*data == nullptr && mds_is_descriptor(b.data(), b.size()))
-      *data = open_beside(path, stem(path) + ".mdf", data_path);
-    return *data != nullptr ? 0 : -1;
+    std::vector<rip_track> layouts;
+    r = disc_refusal{};
+    r.kind = mds_is_descriptor(head, n) ? k_kind_alcohol : k_kind_clone_cd;
+    r.why = k_refused_damaged;
+    if (read_all(f, 0, size, &b) && parse_descriptor(b, &layouts, &name, path, &r) == 0) {
+      *data = open_beside(path, name, data_path);
+      // Images are renamed as pairs, while the name inside stays: the data
+      // file of the descriptor's own name is the next place to look.
+      if (*data == nullptr && r.kind == k_kind_alcohol)
+        *data = open_beside(path, stem(path) + ".mdf", data_path);
+      if (*data == nullptr) {
+        r.why = k_refused_data_missing;
+        r.file = name;
+        r.folder = path.substr(0, new_file_leaf_at(path.c_str()));
+        if (r.folder.empty()) r.folder = std::string(".") + img_separator();
+        return refuse(r);
+      }
+      *out = layout_in(*data, layouts);
+      why->kind = r.kind;
+      return 0;
+    }
+    if (ends_search(r)) return refuse(r);
+    fell_through(r);
   }
 
   // A data file named itself: its descriptor, when one lies beside it, tells
-  // the sessions and the sector size that its bytes alone may not.
+  // the sessions and the sector size that its bytes alone may not; one that
+  // cannot be read refuses the file, as naming it would.
   const char* descriptor = ends_with(path, ".img")   ? ".ccd"
                            : ends_with(path, ".mdf") ? ".mds"
                                                      : nullptr;
-  if (descriptor == nullptr) return 1;
-  std::string descriptor_path;
-  img_file* d = open_beside(path, stem(path) + descriptor, &descriptor_path);
-  if (d == nullptr) return 1;
-  std::vector<uint8_t> b;
-  std::string name;
-  bool ok = read_all(d, 0, img_size(d), &b) && parse_descriptor(b, out, &name, path) == 0;
-  img_close(d);
-  if (!ok) return 1;
-  *data = f;
-  *data_path = path;
-  return 0;
+  if (descriptor != nullptr) {
+    std::string descriptor_path;
+    img_file* d = open_beside(path, stem(path) + descriptor, &descriptor_path);
+    if (d != nullptr) {
+      std::vector<uint8_t> b;
+      std::string name;
+      std::vector<rip_track> layouts;
+      r = disc_refusal{};
+      r.kind = descriptor[1] == 'c' ? k_kind_clone_cd : k_kind_alcohol;
+      r.why = k_refused_damaged;
+      int k = read_all(d, 0, img_size(d), &b) ? parse_descriptor(b, &layouts, &name, path, &r) : -1;
+      img_close(d);
+      if (k != 0) {
+        // Not the kind its name says, or damaged: either way no answer from
+        // the data file's bytes alone, which may hold an older session.
+        if (r.why == k_refused_damaged || r.why == k_refused_none) {
+          r.why = k_refused_damaged;
+          r.file = descriptor_path.empty() ? stem(path) + descriptor : descriptor_path;
+        }
+        return refuse(r);
+      }
+      *out = layout_in(f, layouts);
+      *data = f;
+      *data_path = path;
+      why->kind = r.kind;
+      return 0;
+    }
+  }
+  *why = first;
+  return 1;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "disc/disc_image.h"
+#include "platform/ascii.h"
 #include "platform/drive_map.h"
 #include "platform/image_file.h"
 
@@ -36,29 +37,56 @@ int deliver(drv_search* s, size_t from, drv_entry* out) {
 
 }  // namespace
 
-int drv_find_first(const char* pattern, drv_search** out, drv_entry* first) {
+int drv_find_first(const char* pattern, drv_search** out, drv_entry* first, disc_refusal* why) {
   int letter = static_cast<unsigned char>(pattern[0]);
+  disc_refusal local;
+  disc_refusal& r = why != nullptr ? *why : local;
+  r = disc_refusal{};
   drv_search* s = new (std::nothrow) drv_search;
   if (s == nullptr) return -1;
   std::string mapped = drive_mapping(letter);
-  int r = -1;
-  if (!mapped.empty() && disc_open(mapped.c_str(), &s->image) == 0) {
+  const int mapped_kind = drive_mapped_kind(letter);
+  int r_found = -1;
+  std::string dir;
+  if (mapped_kind == 2 && disc_open(mapped.c_str(), &s->image, &r) == 0) {
     s->listed = mapped;
     s->root = mapped + img_separator();
-    r = deliver(s, 0, first);
-  } else {
-    std::string dir = drive_directory(letter);
+    r_found = deliver(s, 0, first);
+  } else if (mapped_kind != 0 && mapped_kind != 2) {
+    dir = drive_directory(letter);
     if (!dir.empty() && fld_find_first(dir.c_str(), &s->folder, first) == 0) {
       s->root = fld_root(s->folder);
-      r = 0;
+      r_found = 0;
     }
   }
   // The root and a 12-character name must fit the caller's path buffer.
-  if (r == 0 && s->root.size() + 13 > drv_path_cap) r = -1;
-  if (r != 0) {
+  const bool too_long = r_found == 0 && s->root.size() + 13 > drv_path_cap;
+  if (too_long) r_found = -1;
+  if (r_found != 0) {
     // Where the letter led, for whoever runs it the first time; standard
     // output keeps the program's own texts.
-    if (s->image == nullptr) std::fputs(drive_note(letter).c_str(), stderr);
+    if (s->image != nullptr && r_found == 1) {
+      r.why = k_refused_no_snd;
+      r.folder = s->root;
+      r.drive = ascii_upper(static_cast<unsigned char>(letter));
+      std::fputs(disc_refusal_line(r).c_str(), stderr);
+    } else if (s->image == nullptr && !too_long) {
+      if (mapped_kind != 2) {
+        r = disc_refusal{};
+        r.path = mapped;
+      }
+      if (mapped_kind == -1 || mapped_kind == 1) {
+        r.why = dir.empty() ? k_refused_unmapped : k_refused_no_snd;
+        r.kind = dir.empty() ? k_kind_none : k_kind_folder;
+        r.folder = dir;
+      } else if (mapped_kind == 0) {
+        r.why = k_refused_not_found;
+      }
+      r.drive = ascii_upper(static_cast<unsigned char>(letter));
+      // Without a mapping the host's own note names the places it looked at.
+      std::string line = mapped_kind == -1 ? drive_note(letter) : disc_refusal_line(r);
+      std::fputs(line.c_str(), stderr);
+    }
     drv_find_close(s);
     return -1;
   }

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "disc/disc_refusal.h"
 #include "platform/folder_search.h"
 
 // Room for the drive root, a file name of 12 characters and the terminator,
@@ -23,8 +24,13 @@ struct drv_search;
 // a disc image lists the image's root; else the folder the letter names is
 // listed. Returns 0 with the first entry in *first and the open search in
 // *out; -1 when the drive is unknown or not ready, the image is unreadable, or
-// no entry matches (then nothing is open).
-int drv_find_first(const char* pattern, drv_search** out, drv_entry* first);
+// no entry matches (then nothing is open), with one English line on standard
+// error that says why and, when why is not null, the reason in *why
+// (disc/disc_refusal.h; k_refused_no_snd when the folder or image was listed
+// and no entry matched; k_refused_none when an image's root directory broke
+// off before one did, or the root is too long for a path).
+int drv_find_first(const char* pattern, drv_search** out, drv_entry* first,
+                   disc_refusal* why = nullptr);
 
 // Fetches the next entry: 0 with it in *next; 1 at the end of the listing; -1
 // when the listing failed before its end (a directory that cannot be read).

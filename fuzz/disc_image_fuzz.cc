@@ -1,12 +1,14 @@
-// libFuzzer target: arbitrary bytes as a disc image (ISO 9660, raw sectors or
-// a Nero image, told apart by content); after a leading 'c', as a cue sheet
-// beside a good raw image and a good cooked one, which the sheet may name (or
-// name itself); after a leading 'd', as a CloneCD descriptor beside a good
-// .img of two sessions; after a leading 'm', as an Alcohol descriptor beside a
-// good .mdf of 2448-byte sectors (its footer may name another file). Every entry listed is loaded.
-// Beyond the sanitizers' checks it verifies the reader's contracts: names fit and are not empty, a
-// load gives 0 or -601, and an entry that tells a byte range of its data file (the range a mapped
-// load maps) holds exactly the bytes the load gives.
+// libFuzzer target: arbitrary bytes as a disc image (ISO 9660, raw sectors, a
+// CHD header or a Nero image, told apart by content); after a leading tag
+// (fuzz/disc_fuzz_files.h), as a cue sheet or a CloneCD or Alcohol descriptor
+// beside good data files of one and two sessions, the descriptor opened
+// itself or through its data file. Every entry listed is loaded. Beyond the
+// sanitizers' checks it verifies the reader's contracts: a refusal gives a
+// reason, names fit and are not empty, a load gives 0 or -601, and an entry
+// that tells a byte range of its data file (the range a mapped load maps)
+// holds exactly the bytes the load gives. Each input's file is removed after
+// its run, so that no input sees the one before it and an artifact
+// reproduces alone.
 #include <unistd.h>
 
 #include <cstdint>
@@ -17,21 +19,19 @@
 #include <vector>
 
 #include "disc/disc_image.h"
+#include "fuzz/disc_fuzz_files.h"
 #include "platform/image_file.h"
-#include "tools/iso_writer.h"
-#include "tools/raw_sectors.h"
-#include "tools/rip_writers.h"
 
 namespace {
 
 char g_dir[] = "/tmp/vv-disc-fuzz-XXXXXX";
-std::string g_input, g_sheet, g_ccd, g_mds;
 
 void remove_dir() {
   const std::string dir = g_dir;
-  for (const std::string& f : {g_input, g_sheet, g_ccd, g_mds, dir + "/a.bin", dir + "/a.iso",
-                               dir + "/rip.img", dir + "/rip.mdf"})
-    unlink(f.c_str());
+  for (const char* f : {"a.iso", "a.bin", "a2336.bin", "s2.bin", "rip.img", "gap.img", "one.img",
+                        "self.img", "rip.mdf", "self.mdf", "cooked.mdf", "raw.mdf", "input.bin"})
+    unlink((dir + "/" + f).c_str());
+  for (const fuzz_place& p : k_fuzz_places) unlink((dir + "/" + p.descriptor).c_str());
   rmdir(g_dir);
 }
 
@@ -41,45 +41,35 @@ void setup() {
   done = true;
   if (mkdtemp(g_dir) == nullptr) std::abort();
   std::atexit(remove_dir);
-  const std::string dir = g_dir;
-  g_input = dir + "/input.bin";
-  g_sheet = dir + "/input.cue";
-  g_ccd = dir + "/rip.ccd";
-  g_mds = dir + "/rip.mds";
-  iso_file f;
-  f.name = "INTER01.SND";
-  f.data = bytes(5000, 0x11);
-  bytes iso = iso_image({f}, true).image;
-  if (!write_bytes(dir + "/a.iso", iso) || !write_bytes(dir + "/a.bin", raw_from_cooked(iso, 2)))
-    std::abort();
-  // Two sessions: an audio track, then the volume counted from the disc's start.
-  rip_disc disc;
-  rip_disc_track audio, data;
-  audio.audio_sectors = 20;
-  data.lba = rip_next_session(20);
-  data.cooked = iso_image({f}, true, data.lba).image;
-  data.session = 2;
-  disc.tracks = {audio, data};
-  if (!ccd_write(disc, dir, "rip")) std::abort();
-  disc.sector_size = 2448;
-  if (!mds_write(disc, dir, "rip")) std::abort();
+  if (!fuzz_write_discs(g_dir)) std::abort();
+  // Only the input's own descriptor is there while it runs.
+  for (const fuzz_place& p : k_fuzz_places)
+    unlink((std::string(g_dir) + "/" + p.descriptor).c_str());
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   setup();
-  char kind = size > 0 ? static_cast<char>(data[0]) : 0;
-  const std::string& path = kind == 'c'   ? g_sheet
-                            : kind == 'd' ? g_ccd
-                            : kind == 'm' ? g_mds
-                                          : g_input;
-  bool tagged = kind == 'c' || kind == 'd' || kind == 'm';
+  const char kind = size > 0 ? static_cast<char>(data[0]) : 0;
+  const std::string dir = g_dir;
+  std::string written = dir + "/input.bin", opened = written;
+  for (const fuzz_place& p : k_fuzz_places) {
+    if (p.tag != kind) continue;
+    written = dir + "/" + p.descriptor;
+    opened = dir + "/" + p.opened;
+  }
+  const bool tagged = written != dir + "/input.bin";
   bytes b(data + (tagged ? 1 : 0), data + size);
-  if (!write_bytes(path, b)) std::abort();
+  if (!write_bytes(written, b)) std::abort();
 
   disc_image* image = nullptr;
-  if (disc_open(path.c_str(), &image) != 0) return 0;
+  disc_refusal why;
+  if (disc_open(opened.c_str(), &image, &why) != 0) {
+    if (why.why == k_refused_none || disc_refusal_line(why).empty()) std::abort();
+    unlink(written.c_str());
+    return 0;
+  }
   std::vector<uint8_t> buf, span;
   for (size_t i = 0; i < disc_count(image); ++i) {
     const char* name = disc_entry_name(image, i);
@@ -101,5 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
   disc_close(image);
+  unlink(written.c_str());
   return 0;
 }

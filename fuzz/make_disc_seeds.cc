@@ -1,13 +1,12 @@
 // Writes the image fuzzer's seeds: cooked and raw images with and without
-// Joliet, Mode 2 sectors of 2336 bytes, a file of two extents, cue sheets (a leading 'c') of the
-// forms rip tools write, Nero images of both versions, and CloneCD (a leading 'd') and Alcohol (a
-// leading 'm') descriptors of one and two sessions.
+// Joliet, Mode 2 sectors of 2336 bytes, a file of two extents, cue sheets (a
+// leading 'c') of the forms rip tools write, Nero images of both versions and
+// of every sector size, and the tagged descriptors of fuzz/disc_fuzz_files.h.
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
-#include "tools/iso_writer.h"
-#include "tools/raw_sectors.h"
-#include "tools/rip_writers.h"
+#include "fuzz/disc_fuzz_files.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) return 2;
@@ -32,7 +31,10 @@ int main(int argc, char** argv) {
       write_bytes(dir + "/plain.iso", plain) && write_bytes(dir + "/joliet.iso", joliet) &&
       write_bytes(dir + "/mode1.bin", raw_from_cooked(joliet, 1)) &&
       write_bytes(dir + "/mode2.bin", raw2) && write_bytes(dir + "/mode2_2336.bin", mode2_2336) &&
-      write_bytes(dir + "/sheet_2336", text("cFILE a.bin BINARY\nTRACK 01 MODE2/2336\n")) &&
+      write_bytes(dir + "/sheet_2336", text("cFILE a2336.bin BINARY\nTRACK 01 MODE2/2336\n")) &&
+      write_bytes(dir + "/sheet_from_disc_start",
+                  text("cFILE a.bin BINARY\nTRACK 01 AUDIO\nREM SESSION 02\nFILE s2.bin BINARY\n"
+                       "TRACK 02 MODE1/2352\nINDEX 01 00:00:00\n")) &&
       write_bytes(dir + "/sheet_raw", text("cFILE \"a.bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n"
                                            "    INDEX 01 00:00:00\r\n")) &&
       write_bytes(dir + "/sheet_iso",
@@ -61,23 +63,31 @@ int main(int argc, char** argv) {
   second.session = 2;
   second.mode = 2;
   two.tracks = {audio, second};
-  auto tagged = [&](char tag, const std::string& file) {
-    bytes d = read_bytes(dir + "/" + file);
-    d.insert(d.begin(), static_cast<uint8_t>(tag));
-    return write_bytes(dir + "/" + file, d);
-  };
   one.sector_size = 2048;
   ok = ok && write_bytes(dir + "/v2_dao.nrg", nrg_image(one, 2)) &&
        write_bytes(dir + "/v1_tao.nrg", nrg_image(one, 1, true));
   one.sector_size = 2352;
   ok = ok && write_bytes(dir + "/v1_dao.nrg", nrg_image(one, 1)) &&
-       write_bytes(dir + "/v2_two.nrg", nrg_image(two, 2)) && ccd_write(one, dir, "one") &&
-       ccd_write(two, dir, "two") && mds_write(one, dir, "one");
+       write_bytes(dir + "/v2_two.nrg", nrg_image(two, 2)) &&
+       write_bytes(dir + "/v2_two_tao.nrg", nrg_image(two, 2, true));
   two.sector_size = 2448;
-  ok = ok && mds_write(two, dir, "two", "named.mdf");
-  for (const char* f : {"one.img", "two.img", "one.mdf", "named.mdf"})
-    ok = ok && std::remove((dir + "/" + f).c_str()) == 0;
-  ok = ok && tagged('d', "one.ccd") && tagged('d', "two.ccd") && tagged('m', "one.mds") &&
-       tagged('m', "two.mds");
-  return ok ? 0 : 1;
+  ok = ok && write_bytes(dir + "/v2_2448.nrg", nrg_image(two, 2)) &&
+       write_bytes(dir + "/v1_2448_tao.nrg", nrg_image(two, 1, true));
+  two.sector_size = 2336;
+  ok = ok && write_bytes(dir + "/v2_2336.nrg", nrg_image(two, 2)) &&
+       write_bytes(dir + "/chd.bin", text("MComprHD" + std::string(120, '\0')));
+  // The descriptors, each after its tag; their data files stay with the
+  // fuzzer, which writes the same ones.
+  const std::string made = dir + "/.discs";
+  std::error_code ec;
+  std::filesystem::create_directories(made, ec);
+  if (!ok || ec || !fuzz_write_discs(made)) return 1;
+  for (const fuzz_place& p : k_fuzz_places) {
+    if (p.tag == 'c') continue;
+    bytes d = read_bytes(made + "/" + p.descriptor);
+    d.insert(d.begin(), static_cast<uint8_t>(p.tag));
+    ok = ok && !d.empty() && write_bytes(dir + "/" + std::string(p.descriptor) + "_seed", d);
+  }
+  std::filesystem::remove_all(made, ec);
+  return ok && !ec ? 0 : 1;
 }

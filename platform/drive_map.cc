@@ -12,17 +12,29 @@ std::string drive_mapping(int letter) {
   return drive_env(var.c_str());
 }
 
+int drive_mapped_kind(int letter) {
+  std::string mapped = drive_mapping(letter);
+  if (mapped.empty()) return -1;
+  std::error_code ec;
+  std::filesystem::file_status st = std::filesystem::status(mapped, ec);
+  if (!std::filesystem::exists(st)) return 0;
+  return std::filesystem::is_directory(st) ? 1 : 2;
+}
+
 std::string drive_note(int letter) {
   if (!ascii_is_letter(letter)) return "";
   std::string mapped = drive_mapping(letter);
   if (mapped.empty()) return drive_unmapped_note(letter);
   char upper = static_cast<char>(ascii_upper(static_cast<unsigned char>(letter)));
   std::string said = std::string("velmora-voice: VELMORA_DRIVE_") + upper + " is " + mapped;
-  std::error_code ec;
-  std::filesystem::file_status st = std::filesystem::status(mapped, ec);
-  if (!std::filesystem::exists(st)) return said + ", which does not exist\n";
-  if (!std::filesystem::is_directory(st)) {
-    return said + ", which cannot be opened as a disc image (ISO, raw BIN/IMG or CUE sheet)\n";
+  switch (drive_mapped_kind(letter)) {
+    case 0:
+      return said + ", which does not exist\n";
+    case 2:
+      return said +
+             ", which cannot be opened as a disc image (ISO, raw BIN/IMG, cue sheet, CloneCD, "
+             "Alcohol or Nero)\n";
+    default:
+      return "";
   }
-  return "";
 }

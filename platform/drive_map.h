@@ -25,6 +25,10 @@ std::string drive_env(const char* name);
 //   2. the drive itself, "<letter>:\" with the letter as typed.
 std::string drive_directory(int letter);
 
+// What the letter's mapping names: -1 no mapping; 0 nothing that exists; 1 a
+// folder; 2 something else (a file, a device).
+int drive_mapped_kind(int letter);
+
 // One English line, with its line end, for standard error once the letter
 // led to nothing that could be searched, saying why: its mapping names
 // nothing that exists, or a file that did not open as a disc image (ask only

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -137,6 +138,10 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
             data_track(iso_image(files, true, after_old).image, 2, after_old, 2)},
            2448);
   const rip_disc cooked_m1 = disc({data_track(iso, 1, 0, 1)}, 2048);
+  const rip_disc two_volumes_m2 =
+      disc({data_track(old_volume, 2, 0, 1),
+            data_track(iso_image(files, true, after_old).image, 2, after_old, 2)},
+           2352);
   const rip_disc two_volumes_cooked =
       disc({data_track(old_volume, 2, 0, 1),
             data_track(iso_image(files, true, after_old).image, 2, after_old, 2)},
@@ -313,6 +318,41 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
          std::string s = "FILE \"ソ表\\ボイス.bin\" BINARY\nTRACK 01 MODE1/2352\n";
          return file("o.cue", bytes(s.begin(), s.end()));
        }},
+      {"cue: 2048-byte files before the data track of a second session",
+       [&] {
+         // 300 cooked sectors in two files, counted at 2048 bytes each.
+         file("s1.iso", bytes(200 * 2048, 0));
+         file("s1b.iso", bytes(100 * 2048, 0));
+         const uint32_t lba = rip_next_session(300);
+         file("s2.bin", raw_from_cooked(iso_image(files, true, lba).image, 1, lba));
+         std::string s =
+             "FILE s1.iso BINARY\nTRACK 01 MODE1/2048\nFILE s1b.iso BINARY\nTRACK 02 MODE1/2048\n"
+             "REM SESSION 02\nFILE s2.bin BINARY\nTRACK 03 MODE1/2352\n";
+         return file("s2048.cue", bytes(s.begin(), s.end()));
+       }},
+      {"cue: a folder named by a FILE line before the data track holds no sectors",
+       [&] {
+         fs::create_directory(t + "/Folder.bin");
+         file("a300.bin", raw_audio(300));
+         file("d300.bin", raw_from_cooked(from_disc_start, 1, 300));
+         std::string s =
+             "FILE \"Folder.bin\" BINARY\nTRACK 01 AUDIO\nFILE a300.bin BINARY\nTRACK 02 AUDIO\n"
+             "FILE d300.bin BINARY\nTRACK 03 MODE1/2352\n";
+         return file("folder.cue", bytes(s.begin(), s.end()));
+       }},
+      {"Alcohol: a footer naming the .mdf by a whole path of another machine",
+       [&] {
+         // The name is written with 16 characters, then given the path.
+         EXPECT_TRUE(mds_write(single_m1, t, "pathed", "XXXXXXXXdisc.mdf"));
+         bytes m = read_bytes(t + "/pathed.mds");
+         const std::string from = "XXXXXXXXdisc.mdf", to = "C:\\rips\\disc.mdf";
+         auto at = std::search(m.begin(), m.end(), from.begin(), from.end());
+         EXPECT_NE(at, m.end());
+         std::copy(to.begin(), to.end(), at);
+         EXPECT_TRUE(write_bytes(t + "/pathed.mds", m));
+         fs::rename(t + "/XXXXXXXXdisc.mdf", t + "/disc.mdf");
+         return t + "/pathed.mds";
+       }},
       {"CloneCD: the .ccd, Mode 1",
        [&] {
          EXPECT_TRUE(ccd_write(single_m1, t, "Voice Disc"));
@@ -326,6 +366,41 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
                            2352);
          EXPECT_TRUE(ccd_write(d, t, "enhanced"));
          return t + "/enhanced.img";
+       }},
+      {"CloneCD: two sessions as rip tools write them, the gap left out of the .img",
+       [&] {
+         uint32_t lba = rip_next_session(300 + old_end);
+         rip_disc d = disc({audio, data_track(old_volume, 1, 300, 1),
+                            data_track(iso_image(files, true, lba).image, 2, lba, 2)},
+                           2352);
+         EXPECT_TRUE(ccd_write(d, t, "gapless", ccd_gaps::left_out));
+         return t + "/gapless.ccd";
+       }},
+      {"CloneCD: the .img of that layout with INDEX 1 on the .img's count, named itself",
+       [&] {
+         EXPECT_TRUE(ccd_write(two_volumes_m2, t, "relative", ccd_gaps::left_out_file_index));
+         return t + "/relative.img";
+       }},
+      {"CloneCD: an upper-case X.IMG beside its X.CCD, a second session",
+       [&] {
+         EXPECT_TRUE(ccd_write(two_volumes_m2, t, "UPPER"));
+         fs::rename(t + "/UPPER.img", t + "/UPPER.IMG");
+         fs::rename(t + "/UPPER.ccd", t + "/UPPER.CCD");
+         return t + "/UPPER.IMG";
+       }},
+      {"an ISO whose last bytes read as a Nero footer (NER5)",
+       [&] {
+         bytes b = plain;
+         b.resize(b.size() + 2048, 0);
+         std::memcpy(b.data() + b.size() - 12, "NER5\0\0\0\0\0\0\0\x10", 12);
+         return file("ner5.iso", b);
+       }},
+      {"an ISO whose last bytes read as a Nero footer (NERO and a small offset)",
+       [&] {
+         bytes b = iso;
+         b.resize(b.size() + 2048, 0);
+         std::memcpy(b.data() + b.size() - 8, "NERO\0\0\0\x40", 8);
+         return file("nero.iso", b);
        }},
       {"Alcohol: the .mds, Mode 1 in 2352-byte sectors",
        [&] {
@@ -370,6 +445,10 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
        [&] { return file("enhanced.nrg", nrg_image(enhanced_m2, 2)); }},
       {"Nero 1: disc-at-once, audio, then Mode 2 in a second session",
        [&] { return file("enhanced1.nrg", nrg_image(enhanced_m2, 1)); }},
+      {"Nero 2: disc-at-once, audio, then Mode 2 in 2336-byte sectors (mode 3)",
+       [&] { return file("m2336.nrg", nrg_image(disc(enhanced_m2.tracks, 2336), 2)); }},
+      {"Nero 1: track-at-once, Mode 2 in 2336-byte sectors after an older session",
+       [&] { return file("m2336tao.nrg", nrg_image(disc(two_volumes_m2.tracks, 2336), 1, true)); }},
       {"Nero 1: disc-at-once, Mode 1 in 2352-byte sectors",
        [&] { return file("v1.nrg", nrg_image(single_m1, 1)); }},
       {"Nero 2: track-at-once, Mode 2 Form 1 in 2048-byte sectors, after an older session",
@@ -378,8 +457,21 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
        [&] { return file("tao1.nrg", nrg_image(two_volumes_m2_sub, 1, true)); }},
   };
 #ifndef _WIN32
+  // A colon is a byte of a name like any other where no stream follows it.
+  rows.push_back({"cue: a colon in the data file's name", [&] {
+                    file("Disc: Part 1.bin", raw_from_cooked(iso, 1));
+                    std::string s = "FILE \"Disc: Part 1.bin\" BINARY\nTRACK 01 MODE1/2352\n";
+                    return file("colon.cue", bytes(s.begin(), s.end()));
+                  }});
   // Japanese rip tools write sheets in Shift-JIS, where both characters of
   // the folder end in the byte of a backslash.
+  // Half-width katakana in Shift-JIS whose two bytes read as an overlong
+  // UTF-8 form: the sheet is not UTF-8.
+  rows.push_back({"cue: a Shift-JIS name whose bytes are an overlong UTF-8 form", [&] {
+                    file_u8("\uFF80\uFF6F.bin", raw_from_cooked(iso, 1));
+                    std::string s = "FILE \"\xC0\xAF.bin\" BINARY\nTRACK 01 MODE1/2352\n";
+                    return file("overlong.cue", bytes(s.begin(), s.end()));
+                  }});
   rows.push_back({"cue: Shift-JIS, a folder whose characters end in 0x5C", [&] {
                     file_u8("ソ表/ボイス.bin", raw_from_cooked(iso, 1));
                     std::string s =
@@ -407,7 +499,7 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
     run_result res = run_on_image(path, out.path);
     EXPECT_EQ(res.status, 0);
     EXPECT_EQ(blocks(res.out, path_in_image(path, "")), want);
-    ASSERT_EQ(list_dir(out.path), wavs);
+    EXPECT_EQ(list_dir(out.path), wavs);
     for (const auto& e : fs::directory_iterator(out.path)) {
       std::string name = e.path().filename().string();
       EXPECT_EQ(read_bytes(out.file(name)), read_bytes(ref_out.file(name))) << name;
@@ -722,6 +814,27 @@ TEST(DiscImages, DamagedAndOddImages) {
          return put(t + "/x.nrg", n);
        },
        nothing, 255},
+      {"a Nero track that ends inside the chain of chunks",
+       [&](const std::string& t) {
+         bytes n = nrg_image(rip_of(plain(false).image, 2048), 1, true);
+         size_t etnf = n.size() - 8 - 8 - 12 - 12 - 28;  // END!, MTYP, SINF, ETNF's one track
+         auto be32_of = [&](size_t at) {
+           return uint32_t{n[at]} << 24 | uint32_t{n[at + 1]} << 16 | uint32_t{n[at + 2]} << 8 |
+                  n[at + 3];
+         };
+         const uint32_t chain_at = be32_of(n.size() - 4), start = be32_of(etnf + 8);
+         // Its length: past the sectors, into the chunks, inside the file.
+         put_be32(n, etnf + 12, chain_at - start + 16);
+         return put(t + "/x.nrg", n);
+       },
+       nothing, 255},
+      {"a primary volume descriptor of another version",
+       [&](const std::string& t) {
+         bytes b = plain(false).image;
+         b[pvd + 6] = 2;
+         return put(t + "/v.iso", b);
+       },
+       nothing, 255},
       {"a CloneCD image cut off inside a file's sectors",
        [&](const std::string& t) {
          iso_layout l = plain(false);
@@ -861,5 +974,203 @@ TEST(DiscImages, CueSheetsThatAreRefused) {
     EXPECT_EQ(list_dir(out.path), "");
   }
 }
+
+#ifndef _WIN32
+// A refusal keeps standard output as it is and says on standard error what was
+// recognised and what failed; no refusal reads an older session instead.
+TEST(DiscImages, RefusalsSayWhy) {
+  const small_disc d;
+  const bytes volume = iso_image(d.files(), false).image;
+  const uint32_t second = rip_next_session(static_cast<uint32_t>(volume.size() / 2048));
+  // Two sessions of the same files: reading the first is an answer from the
+  // wrong session, which a refusal must not become.
+  rip_disc two;
+  rip_disc_track one, newer;
+  one.cooked = volume;
+  newer.cooked = iso_image(d.files(), false, second).image;
+  newer.lba = second;
+  newer.session = 2;
+  two.tracks = {one, newer};
+  auto put = [](const std::string& path, const std::string& s) {
+    EXPECT_TRUE(write_bytes(path, bytes(s.begin(), s.end())));
+    return path;
+  };
+  auto sheet = [&](const std::string& dir, const std::string& text) {
+    EXPECT_TRUE(write_bytes(dir + "/v.iso", volume));
+    return put(dir + "/x.cue", text);
+  };
+  // Alcohol's block of the second session's data track: after the header,
+  // two session blocks, the first session's three lead-in entries and its
+  // track, the second's three lead-in entries.
+  const size_t mds_track2 = 88 + 2 * 24 + 7 * 80;
+  struct row {
+    const char* what;
+    std::function<std::string(const std::string& dir)> make;  // gives the path to map
+    std::string reason;  // after "VELMORA_DRIVE_D is <path>, "; <dir> is the folder
+  };
+  const std::string generic =
+      "which cannot be opened as a disc image (ISO, raw BIN/IMG, cue sheet, CloneCD, Alcohol or "
+      "Nero)";
+  const row rows[] = {
+      {"a text file", [&](const std::string& t) { return put(t + "/notes.txt", "hello\n"); },
+       generic},
+      {"an ISO without a primary volume descriptor",
+       [&](const std::string& t) {
+         bytes b = volume;
+         b[16 * 2048] = 3;
+         EXPECT_TRUE(write_bytes(t + "/v.iso", b));
+         return t + "/v.iso";
+       },
+       "an ISO image whose data track holds no readable ISO 9660 file system"},
+      {"a sheet whose data file is missing",
+       [&](const std::string& t) {
+         return put(t + "/x.cue", "FILE \"gone.bin\" BINARY\nTRACK 01 MODE1/2352\n");
+       },
+       "a cue sheet whose data file gone.bin is not in <dir>/"},
+      {"a sheet without a data track",
+       [&](const std::string& t) { return sheet(t, "FILE v.iso BINARY\nTRACK 01 AUDIO\n"); },
+       "a cue sheet without a data track"},
+      {"a sheet whose last session's data track is of a mode not read",
+       [&](const std::string& t) {
+         return sheet(t,
+                      "FILE v.iso BINARY\nTRACK 01 MODE1/2048\nREM SESSION 02\n"
+                      "TRACK 02 MODE2/2324\nINDEX 01 00:00:00\n");
+       },
+       "a cue sheet whose last session's first data track (track 2, mode MODE2/2324) is in a mode "
+       "that is not read"},
+      {"a sheet with 75 frames",
+       [&](const std::string& t) {
+         return sheet(t, "FILE v.iso BINARY\nTRACK 01 MODE1/2048\n  INDEX 01 00:00:75\n");
+       },
+       "a cue sheet whose line 3 is malformed"},
+      {"a sheet with 60 seconds",
+       [&](const std::string& t) {
+         return sheet(t, "FILE v.iso BINARY\r\nTRACK 01 MODE1/2048\r\nINDEX 01 00:60:00\r\n");
+       },
+       "a cue sheet whose line 3 is malformed"},
+      {"a sheet with a time of three-digit frames",
+       [&](const std::string& t) {
+         return sheet(t, "FILE v.iso BINARY\nTRACK 01 MODE1/2048\nPREGAP 00:00:300\n");
+       },
+       "a cue sheet whose line 3 is malformed"},
+      {"a sheet with a track before any file",
+       [&](const std::string& t) { return sheet(t, "REM x\nTRACK 01 MODE1/2048\n"); },
+       "a cue sheet whose line 2 is malformed"},
+      {"a CHD file",
+       [&](const std::string& t) {
+         return put(t + "/disc.chd", std::string("MComprHD") + std::string(200, '\x01'));
+       },
+       "a CHD image, which is not read: run `chdman extractcd` to get a BIN/CUE pair first"},
+      {"a CloneCD descriptor whose .img is missing",
+       [&](const std::string& t) {
+         EXPECT_TRUE(ccd_write(two, t, "x"));
+         std::remove((t + "/x.img").c_str());
+         return t + "/x.ccd";
+       },
+       "a CloneCD image whose data file x.img is not in <dir>/"},
+      {"a damaged CloneCD descriptor",
+       [&](const std::string& t) { return put(t + "/x.ccd", "[CloneCD]\n[TRACK 1\n"); },
+       "a CloneCD image whose descriptor is damaged"},
+      {"a two-session .img whose .ccd beside it is damaged",
+       [&](const std::string& t) {
+         EXPECT_TRUE(ccd_write(two, t, "x"));
+         put(t + "/x.ccd", "[CloneCD]\r\n[TRACK 1\r\n");
+         return t + "/x.img";
+       },
+       "a CloneCD image whose descriptor <dir>/x.ccd is damaged"},
+      {"an Alcohol descriptor whose .mdf was renamed",
+       [&](const std::string& t) {
+         EXPECT_TRUE(mds_write(two, t, "x"));
+         std::rename((t + "/x.mdf").c_str(), (t + "/y.mdf").c_str());
+         return t + "/x.mds";
+       },
+       "an Alcohol image whose data file x.mdf is not in <dir>/"},
+      {"a two-session .mdf whose .mds beside it is damaged",
+       [&](const std::string& t) {
+         two.sector_size = 2048;
+         EXPECT_TRUE(mds_write(two, t, "x"));
+         two.sector_size = 2352;
+         bytes m = read_bytes(t + "/x.mds");
+         m[0x53] = 0x7F;  // the session blocks far past its end
+         EXPECT_TRUE(write_bytes(t + "/x.mds", m));
+         return t + "/x.mdf";
+       },
+       "an Alcohol image whose descriptor <dir>/x.mds is damaged"},
+      {"an Alcohol image whose last session's data track has a mode byte not known",
+       [&](const std::string& t) {
+         EXPECT_TRUE(mds_write(two, t, "x"));
+         bytes m = read_bytes(t + "/x.mds");
+         m[mds_track2] = 0xAE;
+         EXPECT_TRUE(write_bytes(t + "/x.mds", m));
+         return t + "/x.mds";
+       },
+       "an Alcohol image whose last session's first data track (track 2, mode 0xAE) is in a mode "
+       "that is not read"},
+      {"the .mdf of that image named itself",
+       [&](const std::string& t) {
+         EXPECT_TRUE(mds_write(two, t, "x"));
+         bytes m = read_bytes(t + "/x.mds");
+         m[mds_track2] = 0xAE;
+         EXPECT_TRUE(write_bytes(t + "/x.mds", m));
+         return t + "/x.mdf";
+       },
+       "an Alcohol image whose last session's first data track (track 2, mode 0xAE) is in a mode "
+       "that is not read"},
+      {"a Nero image whose last session's data track is of a mode not read",
+       [&](const std::string& t) {
+         rip_disc c = two;
+         c.sector_size = 2048;
+         bytes n = nrg_image(c, 2, true);
+         // The second ETN2 chunk's one track: its mode (after offset and length).
+         const char id[] = "ETN2";
+         auto at = std::find_end(n.begin(), n.end(), id, id + 4);
+         n[static_cast<size_t>(at - n.begin()) + 8 + 16 + 3] = 0x04;
+         EXPECT_TRUE(write_bytes(t + "/x.nrg", n));
+         return t + "/x.nrg";
+       },
+       "a Nero image whose last session's first data track (track 2, mode 0x04) is in a mode that "
+       "is "
+       "not read"},
+      {"an ISO without a voice file",
+       [&](const std::string& t) {
+         iso_file x;
+         x.name = "README.TXT";
+         x.data = bytes(10, 'x');
+         EXPECT_TRUE(write_bytes(t + "/v.iso", iso_image({x}, true).image));
+         return t + "/v.iso";
+       },
+       ""},
+      {"a Nero image without a data track",
+       [&](const std::string& t) {
+         rip_disc c;
+         rip_disc_track a;
+         a.audio_sectors = 40;
+         c.tracks = {a};
+         EXPECT_TRUE(write_bytes(t + "/x.nrg", nrg_image(c, 2)));
+         return t + "/x.nrg";
+       },
+       "a Nero image without a data track"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    temp_dir t, out;
+    const std::string path = r.make(t.path);
+    run_result res = run_on_image(path, out.path);
+    EXPECT_EQ(res.out, dialogue_head() + k_missing);
+    EXPECT_EQ(res.status, 255);
+    EXPECT_EQ(list_dir(out.path), "");
+    if (r.reason.empty()) {
+      // An image read whole: its root holds no voice file.
+      EXPECT_EQ(res.err, "velmora-voice: no .SND file in " + path + "/\n");
+      continue;
+    }
+    std::string reason = r.reason;
+    for (size_t at; (at = reason.find("<dir>")) != std::string::npos;)
+      reason.replace(at, 5, t.path);
+    EXPECT_EQ(res.err, "velmora-voice: VELMORA_DRIVE_" + std::string(1, test_drive_letter()) +
+                           " is " + path + ", " + reason + "\n");
+  }
+}
+#endif
 
 }  // namespace

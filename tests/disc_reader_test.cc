@@ -56,8 +56,10 @@ TEST(CueSheet, FormsRipToolsWrite) {
       {"a mode not read here", "FILE x.bin BINARY\nTRACK 01 CDI/2336\n", -1, "", 0, 0, 0},
       {"Mode 2 without sync and header", "FILE x.bin BINARY\nTRACK 01 MODE2/2336\n", 0, "x.bin",
        2336, 0, 0},
-      {"a malformed index keeps 0", "FILE x.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 1:2\n", 0,
-       "x.bin", 2352, 0, 0},
+      {"a malformed index", "FILE x.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 1:2\n", -1, "", 0, 0,
+       0},
+      {"the last second and frame", "FILE x.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 99:59:74\n",
+       0, "x.bin", 2352, (99 * 60 + 59) * 75 + 74, 0},
       {"99 FILE lines",
        [] {
          std::string s;
@@ -87,7 +89,8 @@ TEST(CueSheet, FormsRipToolsWrite) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     cue_data_track t;
-    ASSERT_EQ(cue_parse(r.text.data(), r.text.size(), &t), r.result);
+    disc_refusal why;
+    ASSERT_EQ(cue_parse(r.text.data(), r.text.size(), &t, &why), r.result);
     if (r.result != 0) continue;
     ASSERT_LT(t.file, t.files.size());
     EXPECT_EQ(t.files[t.file].name, r.file);
@@ -123,6 +126,10 @@ TEST(CueSheet, SectorsThatNoFileHoldsAndTheNamesEncoding) {
        "FILE a.bin BINARY\nTRACK 01 AUDIO\nREM SESSION 02\nTRACK 02 AUDIO\nREM LEAD-OUT 00:00:01\n"
        "REM SESSION 03\nREM LEAD-IN 00:00:02\nREM PREGAP 00:00:03\nTRACK 03 MODE1/2352\n",
        (6750 + 4500 + 150) + 1 + 2 + 3, false},
+      {"a third session, no lead-out stated: 30 seconds after a later session",
+       "FILE a.bin BINARY\nTRACK 01 AUDIO\nREM SESSION 02\nTRACK 02 AUDIO\nREM SESSION 03\n"
+       "TRACK 03 MODE1/2352\n",
+       (6750 + 4500 + 150) + (2250 + 4500 + 150), false},
       {"a byte-order mark",
        "\xEF\xBB\xBF"
        "FILE a.bin BINARY\n" +
@@ -135,7 +142,8 @@ TEST(CueSheet, SectorsThatNoFileHoldsAndTheNamesEncoding) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     cue_data_track t;
-    ASSERT_EQ(cue_parse(r.text.data(), r.text.size(), &t), 0);
+    disc_refusal why;
+    ASSERT_EQ(cue_parse(r.text.data(), r.text.size(), &t, &why), 0);
     EXPECT_EQ(t.gaps, r.gaps);
     EXPECT_EQ(t.utf8, r.utf8);
   }
@@ -166,14 +174,14 @@ TEST(CueSheet, NamesStayBelowTheSheetsFolder) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     std::vector<std::string> parts;
-    ASSERT_EQ(cue_name_parts(r.name, 4095, &parts), r.result);
+    ASSERT_EQ(cue_name_parts(r.name, 4095, false, &parts), r.result);
     if (r.result == 0) {
       EXPECT_EQ(parts, r.parts);
     }
   }
   std::vector<std::string> parts;
-  EXPECT_EQ(cue_name_parts(std::string(11, 'a'), 10, &parts), -1);
-  EXPECT_EQ(cue_name_parts(std::string(10, 'a'), 10, &parts), 0);
+  EXPECT_EQ(cue_name_parts(std::string(11, 'a'), 10, false, &parts), -1);
+  EXPECT_EQ(cue_name_parts(std::string(10, 'a'), 10, false, &parts), 0);
 }
 
 std::vector<std::string> names_of(const bytes& image) {

@@ -168,8 +168,10 @@ TEST(FirstRun, EachDeadEndSaysOnStandardErrorWhereTheLetterLed) {
        "velmora-voice: VELMORA_DRIVE_D is " + missing + ", which does not exist\n"},
       {"a mapping that names a file that is no image", "D\n", no_image,
        "velmora-voice: VELMORA_DRIVE_D is " + no_image +
-           ", which cannot be opened as a disc image (ISO, raw BIN/IMG or CUE sheet)\n"},
-      {"an empty folder says nothing more", "D\n", out.path, ""},
+           ", which cannot be opened as a disc image (ISO, raw BIN/IMG, cue sheet, CloneCD, "
+           "Alcohol or Nero)\n"},
+      {"a folder without a voice file", "D\n", out.path,
+       "velmora-voice: no .SND file in " + out.path + "\n"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);

@@ -48,21 +48,55 @@ TEST(RipDescriptors, CloneCdForms) {
       {"a start past 32 bits", "[CloneCD]\n[TRACK 1]\nMODE=1\nINDEX 1=4294967296\n", -1, 0, 0},
       {"a number of eleven digits", "[CloneCD]\n[TRACK 1]\nMODE=1\nINDEX 1=00000000001\n", -1, 0,
        0},
-      {"track 100", "[CloneCD]\n[TRACK 100]\nMODE=1\nINDEX 1=0\n", -1, 0, 0},
+      {"track 100 after a good track 1",
+       "[CloneCD]\n[TRACK 1]\nMODE=1\nINDEX 1=0\n[TRACK 100]\nMODE=1\nINDEX 1=0\n", -1, 0, 0},
       {"an open section name", "[CloneCD]\n[TRACK 1\nMODE=1\nINDEX 1=0\n", -1, 0, 0},
       {"a NUL byte",
        std::string("[CloneCD]\n[TRACK 1]\nMODE=1\nINDEX 1=0\n") + std::string(1, '\0'), -1, 0, 0},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
-    rip_track t;
-    ASSERT_EQ(ccd_parse(r.text.data(), r.text.size(), &t), r.result);
+    rip_track layouts[k_ccd_layouts];
+    disc_refusal why;
+    ASSERT_EQ(ccd_parse(r.text.data(), r.text.size(), layouts, &why), r.result);
     if (r.result != 0) continue;
+    const rip_track& t = layouts[0];
     EXPECT_EQ(t.disc_lba, r.lba);
     EXPECT_EQ(t.track.start, r.lba * 2352);
     EXPECT_EQ(t.track.sector_size, 2352u);
     EXPECT_EQ(t.track.count, r.count);
   }
+}
+
+// Where each layout of the .img puts the second session's data track: its
+// place on the disc from the table of contents, its place in the .img from
+// the gaps stored, left out as the lead-out gives them, INDEX 1 as the .img's
+// count, or 11,400 sectors a session.
+TEST(RipDescriptors, CloneCdLayoutsOfTheSectorsBetweenSessions) {
+  const std::string text =
+      "[CloneCD]\n[Entry 0]\nSession=1\nPoint=0xa2\nPLBA=1000\n[Entry 1]\nSession=1\n"
+      "Point=1\nPLBA=0\n[Entry 2]\nSession=2\nPoint=2\nPLBA=13000\n[TRACK 1]\nMODE=1\n"
+      "INDEX 1=0\n[TRACK 2]\nMODE=2\nINDEX 1=1200\n";
+  rip_track l[k_ccd_layouts];
+  disc_refusal why;
+  ASSERT_EQ(ccd_parse(text.data(), text.size(), l, &why), 0);
+  const uint64_t want[k_ccd_layouts] = {13000, 1000, 1200, 13000 - 11400};
+  for (int k = 0; k < k_ccd_layouts; ++k) {
+    SCOPED_TRACE(k);
+    EXPECT_EQ(l[k].disc_lba, 13000u);
+    EXPECT_EQ(l[k].track.start, want[k] * 2352);
+    ASSERT_EQ(l[k].earlier.size(), 1u);
+    EXPECT_EQ(l[k].earlier[0].start, 0u);
+    EXPECT_EQ(l[k].earlier[0].count, 1000u);  // up to the first session's lead-out
+  }
+  // A mode CloneCD does not write, in the last session: refused, never the
+  // first session instead.
+  std::string odd = text;
+  odd.replace(odd.rfind("MODE=2"), 6, "MODE=3");
+  EXPECT_EQ(ccd_parse(odd.data(), odd.size(), l, &why), -1);
+  EXPECT_EQ(why.why, k_refused_mode);
+  EXPECT_EQ(why.track, 2);
+  EXPECT_EQ(why.mode, "3");
 }
 
 // An Alcohol descriptor whose offsets point past its bytes is refused; every
@@ -83,7 +117,8 @@ TEST(RipDescriptors, OffsetsPastTheBytesAreRefused) {
   std::remove((dir + "/vv-rip-descriptor.mdf").c_str());
   rip_track t;
   std::string name;
-  ASSERT_EQ(mds_parse(mds.data(), mds.size(), &t, &name), 0);
+  disc_refusal why;
+  ASSERT_EQ(mds_parse(mds.data(), mds.size(), &t, &name, &why), 0);
   EXPECT_EQ(t.disc_lba, data.lba);
   EXPECT_EQ(t.track.start, 10u * 2352);
   EXPECT_EQ(t.track.count, 40u);
@@ -92,12 +127,12 @@ TEST(RipDescriptors, OffsetsPastTheBytesAreRefused) {
   for (size_t field : {size_t{0x50}, session2 + 0x14}) {
     bytes b = mds;
     b[field + 3] = 0x7F;
-    EXPECT_EQ(mds_parse(b.data(), b.size(), &t, &name), -1) << field;
+    EXPECT_EQ(mds_parse(b.data(), b.size(), &t, &name, &why), -1) << field;
   }
   for (size_t cut = 0; cut < mds.size(); cut += 7) {
     // A shorter descriptor: never a read past its end (the sanitizers see one).
     bytes b(mds.begin(), mds.begin() + static_cast<long>(cut));
-    mds_parse(b.data(), b.size(), &t, &name);
+    mds_parse(b.data(), b.size(), &t, &name, &why);
   }
 
   d.sector_size = 2048;
@@ -108,12 +143,12 @@ TEST(RipDescriptors, OffsetsPastTheBytesAreRefused) {
   EXPECT_TRUE(v2);
   const uint8_t* chain = nrg.data() + chain_at;
   const size_t n = static_cast<size_t>(chain_end - chain_at);
-  ASSERT_EQ(nrg_parse(chain, n, chain_at, &t), 0);
+  ASSERT_EQ(nrg_parse(chain, n, chain_at, &t, &why), 0);
   EXPECT_EQ(t.disc_lba, data.lba);
   EXPECT_EQ(t.track.sector_size, 2048u);
   for (size_t cut = 0; cut < n; ++cut) {
     bytes b(chain, chain + cut);
-    nrg_parse(b.data(), b.size(), chain_at, &t);
+    nrg_parse(b.data(), b.size(), chain_at, &t, &why);
   }
   EXPECT_FALSE(nrg_footer(nrg.data(), 7, 7, &chain_at, &chain_end, &v2));
 }

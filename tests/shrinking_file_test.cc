@@ -10,9 +10,13 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "disc/disc_image.h"
+#include "drive/drive_search.h"
 #include "fileio/file_load.h"
 #include "platform/new_file.h"
 #include "tests/test_support.h"
+#include "tools/iso_writer.h"
+#include "tools/raw_sectors.h"
 #include "voice/voice_bank.h"
 
 namespace fs = std::filesystem;
@@ -104,6 +108,63 @@ TEST(ShrinkingFile, TheFileFailsWithTheReadMessageAndTheRunGoesOn) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "done > " + out.file("U_01.WAV") + "\n");
   file_release(&f);
   EXPECT_EQ(read_bytes(out.file("U_01.WAV")), expected_wav(small, 11000));
+}
+
+// An entry of a cooked image is mapped where its bytes lie in the image, not
+// at the file's start: a cut inside the entry's last page shows only in the
+// image's size against the entry's end there.
+TEST(ShrinkingFile, AnImageEntryCutInsideItsLastPageFailsAsARead) {
+  iso_file a;
+  a.name = "INTER01.SND";
+  a.data = snd_file({ramp(100), ramp(4884)});  // 10,110 bytes
+  const bytes image = iso_image({a}, false).image;
+  for (uint64_t lost : {uint64_t{1}, uint64_t{900}}) {
+    SCOPED_TRACE(lost);
+    temp_dir disc, out;
+    const std::string iso = disc.file("v.iso");
+    ASSERT_TRUE(write_bytes(iso, image));
+    ASSERT_EQ(setenv("VELMORA_DRIVE_D", iso.c_str(), 1), 0);
+    drv_search* search = nullptr;
+    drv_entry entry;
+    ASSERT_EQ(drv_find_first("D:\\*.SND", &search, &entry), 0);
+    unsetenv("VELMORA_DRIVE_D");
+    const char* data_file;
+    uint64_t offset;
+    ASSERT_TRUE(drv_entry_span(search, &data_file, &offset));
+    ASSERT_GT(offset, 0u);
+    loaded_file f;
+    ASSERT_EQ(file_load(search, iso.c_str(), entry.size, &f), 0);
+    if (f.view.base == nullptr) GTEST_SKIP() << "image entries are not mapped here";
+    ASSERT_EQ(truncate(iso.c_str(), static_cast<off_t>(offset + entry.size - lost)), 0);
+    testing::internal::CaptureStdout();
+    int32_t r =
+        vos_extract(f.data, static_cast<uint32_t>(f.size), out.file("T").c_str(), "P", 11000);
+    std::fflush(stdout);
+    EXPECT_EQ(r, -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "done > " + out.file("T_01.WAV") + "\n" + k_read_failed);
+    file_release(&f);
+    drv_find_close(search);
+  }
+}
+
+// A raw image is read through pread: one that shrinks after it was opened
+// gives a read of no bytes at its new end, which fails the entry at once.
+TEST(ShrinkingFile, ARawImageCutWhileOpenFailsItsEntry) {
+  iso_file a;
+  a.name = "INTER01.SND";
+  a.data = snd_file({ramp(1 << 16)});
+  iso_layout l = iso_image({a}, false);
+  temp_dir disc;
+  const std::string bin = disc.file("v.bin");
+  ASSERT_TRUE(write_bytes(bin, raw_from_cooked(l.image, 1)));
+  disc_image* d = nullptr;
+  ASSERT_EQ(disc_open(bin.c_str(), &d), 0);
+  ASSERT_EQ(disc_count(d), 1u);
+  ASSERT_EQ(truncate(bin.c_str(), static_cast<off_t>((l.data_lba[0] + 10) * 2352)), 0);
+  std::vector<uint8_t> out(disc_entry_size(d, 0));
+  EXPECT_EQ(disc_load(d, 0, out.data(), out.size()), -601);
+  disc_close(d);
 }
 
 void read_first_byte(void* at) { (void)*static_cast<const volatile uint8_t*>(at); }

@@ -25,7 +25,8 @@ std::string entry(int k, int session, int point, int control, int64_t plba) {
 
 }  // namespace
 
-bool ccd_write(const rip_disc& disc, const std::string& dir, const std::string& stem) {
+bool ccd_write(const rip_disc& disc, const std::string& dir, const std::string& stem,
+               ccd_gaps gaps) {
   if (disc.sector_size != 2352 || disc.tracks.empty()) return false;
   int sessions = disc.tracks.back().session;
   std::string toc;
@@ -60,15 +61,23 @@ bool ccd_write(const rip_disc& disc, const std::string& dir, const std::string& 
     text += "[Session " + std::to_string(s) + "]\nPreGapMode=1\nPreGapSubC=0\n";
   text += toc;
   bytes img;
+  uint32_t left_out = 0, end = 0;
   for (size_t i = 0; i < disc.tracks.size(); ++i) {
     const rip_disc_track& t = disc.tracks[i];
+    // A new session's track comes right after the last one's sectors when
+    // the gap is left out.
+    if (gaps != ccd_gaps::stored && i > 0 && t.session != disc.tracks[i - 1].session)
+      left_out += t.lba - end;
+    end = t.lba + length_of(t);
+    const uint32_t at = t.lba - left_out;
     char b[120];
     std::snprintf(b, sizeof b, "[TRACK %zu]\nMODE=%d\nINDEX 1=%u\n", i + 1,
-                  t.cooked.empty() ? 0 : t.mode, t.lba);
+                  t.cooked.empty() ? 0 : t.mode,
+                  gaps == ccd_gaps::left_out_file_index ? at : t.lba);
     text += b;
-    // Sector L of the disc at byte L * 2352: gaps between sessions as zeros.
-    if (size_t{t.lba} * 2352 < img.size()) return false;
-    img.resize(size_t{t.lba} * 2352, 0);
+    // Sector L of the disc at byte L * 2352 when the gaps are stored, as zeros.
+    if (size_t{at} * 2352 < img.size()) return false;
+    img.resize(size_t{at} * 2352, 0);
     bytes s = rip_track_sectors(t, 2352);
     img.insert(img.end(), s.begin(), s.end());
   }

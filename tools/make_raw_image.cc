@@ -39,6 +39,15 @@ bool write_all(const char* path, const void* data, size_t n) {
   return std::fclose(f) == 0 && ok;
 }
 
+const char k_usage[] =
+    "usage: make-raw-image IMAGE.ISO OUT.BIN OUT.CUE [NAME]\n"
+    "       make-raw-image --alcohol IMAGE.ISO DIR STEM\n"
+    "Turns a cooked image (2048-byte sectors) into a rip of raw Mode 1 sectors.\n"
+    "  OUT.BIN OUT.CUE      2352-byte sectors and the cue sheet that names them;\n"
+    "                       NAME is what its FILE line says (default: OUT.BIN's leaf)\n"
+    "  --alcohol DIR STEM   DIR/STEM.mds with DIR/STEM.mdf, 2352 bytes a sector\n"
+    "                       and 96 of subchannel\n";
+
 }  // namespace
 
 int alcohol(const char* iso, const char* dir, const char* stem) {
@@ -58,10 +67,18 @@ int alcohol(const char* iso, const char* dir, const char* stem) {
 }
 
 int main(int argc, char** argv) {
+  // Asked for, the usage is the answer and goes where the asker reads; after a
+  // wrong call it is the complaint.
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::fputs(k_usage, stdout);
+      return 0;
+    }
+  }
   if (argc == 5 && std::strcmp(argv[1], "--alcohol") == 0)
     return alcohol(argv[2], argv[3], argv[4]);
   if (argc != 4 && argc != 5) {
-    std::fprintf(stderr, "usage: make-raw-image IMAGE.ISO OUT.BIN OUT.CUE [NAME]\n");
+    std::fputs(k_usage, stderr);
     return 2;
   }
   bytes cooked;

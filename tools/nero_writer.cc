@@ -23,6 +23,8 @@ uint32_t mode_code(const rip_disc_track& t, uint32_t sector_size) {
       return t.mode == 1 ? 0x00 : 0x02;
     case 2352:
       return t.mode == 1 ? 0x05 : 0x06;
+    case 2336:
+      return 0x03;  // Mode 2 only
     default:
       return t.mode == 1 ? 0x11 : 0x0F;
   }

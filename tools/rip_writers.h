@@ -20,7 +20,8 @@ struct rip_disc_track {
 
 struct rip_disc {
   std::vector<rip_disc_track> tracks;  // in the disc's order
-  uint32_t sector_size = 2352;         // of every track: 2048, 2352 or 2448
+  uint32_t sector_size = 2352;         // of every track: 2048, 2352, 2448, or 2336 (Mode 2 without
+                                       // sync and header: Nero only)
   uint32_t nero_pregap = 150;          // sectors before the first track in a disc-at-once .nrg
 };
 
@@ -33,12 +34,19 @@ inline uint32_t rip_next_session(uint32_t lead_out) { return lead_out + 11400; }
 inline uint32_t rip_audio_size(uint32_t sector_size) { return sector_size == 2448 ? 2448 : 2352; }
 
 // A track's sectors as the image stores them: raw sectors (with 96 zero bytes
-// of subchannel each for 2448) or the cooked bytes, padded to whole sectors.
+// of subchannel each for 2448, without sync and header for 2336) or the
+// cooked bytes, padded to whole sectors.
 bytes rip_track_sectors(const rip_disc_track& t, uint32_t sector_size);
 
-// CloneCD: dir/stem.ccd and dir/stem.img (raw sectors only: every sector from
-// the disc's start, gaps as zeros).
-bool ccd_write(const rip_disc& disc, const std::string& dir, const std::string& stem);
+// How a CloneCD .img holds the sectors between sessions: stored (every sector
+// from the disc's start, gaps as zeros), or left out, as rip tools write it
+// (the tracks back to back), with INDEX 1 on the disc's count or on the
+// .img's.
+enum class ccd_gaps { stored, left_out, left_out_file_index };
+
+// CloneCD: dir/stem.ccd and dir/stem.img (raw sectors only).
+bool ccd_write(const rip_disc& disc, const std::string& dir, const std::string& stem,
+               ccd_gaps gaps = ccd_gaps::stored);
 
 // Alcohol: dir/stem.mds and dir/stem.mdf; the footer names "*.mdf", or
 // mdf_name when given.

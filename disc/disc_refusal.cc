@@ -1,0 +1,84 @@
+#include "disc/disc_refusal.h"
+
+namespace {
+
+// The kind as the line names it, with its article.
+const char* kind_words(int kind) {
+  switch (kind) {
+    case k_kind_iso:
+      return "an ISO image";
+    case k_kind_raw:
+      return "a raw image";
+    case k_kind_cue:
+      return "a cue sheet";
+    case k_kind_clone_cd:
+      return "a CloneCD image";
+    case k_kind_alcohol:
+      return "an Alcohol image";
+    case k_kind_nero:
+      return "a Nero image";
+    case k_kind_chd:
+      return "a CHD image";
+    case k_kind_folder:
+      return "a folder";
+    default:
+      return "a disc image";
+  }
+}
+
+std::string reason(const disc_refusal& r) {
+  const std::string kind = kind_words(r.kind);
+  switch (r.why) {
+    case k_refused_unreadable:
+      return "which cannot be opened for reading as a file";
+    case k_refused_data_missing:
+      return kind + " whose data file " + r.file + " is not in " + r.folder;
+    case k_refused_mode:
+      return kind + " whose last session's first data track (track " + std::to_string(r.track) +
+             ", mode " + r.mode + ") is in a mode that is not read";
+    case k_refused_sheet_line:
+      return "a cue sheet whose line " + std::to_string(r.line) + " is malformed";
+    case k_refused_damaged:
+      if (r.kind == k_kind_nero) return kind + " whose list of tracks is damaged";
+      return r.file.empty() ? kind + " whose descriptor is damaged"
+                            : kind + " whose descriptor " + r.file + " is damaged";
+    case k_refused_no_data_track:
+      return kind + " without a data track";
+    case k_refused_no_volume:
+      return kind + " whose data track holds no readable ISO 9660 file system";
+    case k_refused_chd:
+      return "a CHD image, which is not read: run `chdman extractcd` to get a BIN/CUE pair "
+             "first";
+    case k_refused_not_found:
+      return "which does not exist";
+    case k_refused_no_disc:
+      return "a drive with no disc in it";
+    case k_refused_audio_cd:
+      return "a drive that holds an audio CD";
+    case k_refused_not_ready:
+      return "a drive that is not ready";
+    case k_refused_permission:
+      return "which this user may not read" +
+             (r.folder.empty() ? std::string()
+                               : " (members of the group " + r.folder + " usually may)");
+    case k_refused_device_kind:
+      return "a device or pipe that is not read (only files, folders and block devices are)";
+    default:
+      return "which cannot be opened as a disc image (ISO, raw BIN/IMG, cue sheet, CloneCD, "
+             "Alcohol or Nero)";
+  }
+}
+
+}  // namespace
+
+std::string disc_refusal_line(const disc_refusal& r) {
+  if (r.why == k_refused_none) return "";
+  const std::string me = "velmora-voice: ";
+  if (r.why == k_refused_no_snd) return me + "no .SND file in " + r.folder + "\n";
+  const std::string var = std::string("VELMORA_DRIVE_") + static_cast<char>(r.drive);
+  if (r.why == k_refused_unmapped)
+    return me + "drive " + static_cast<char>(r.drive) + " is not mapped; set " + var +
+           " to the disc's folder or image\n";
+  const std::string head = r.drive != 0 ? me + var + " is " + r.path : me + r.path;
+  return head + ", " + reason(r) + "\n";
+}

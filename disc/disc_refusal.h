@@ -1,0 +1,85 @@
+// Why a drive could not be searched: a value the reader gives back, so that
+// the console can print one English line on standard error and the page can
+// show its own text in its own language.
+//
+// The numbers of why and kind are stable: a front end maps them to its texts,
+// so a number, once given, keeps its meaning and is never reused.
+//
+//   why                         fields that say more
+//   0  k_refused_none           -
+//   1  k_refused_not_image      path: no kind of image recognised in the file
+//   2  k_refused_unreadable     path: no regular file that can be opened for reading
+//   3  k_refused_data_missing   kind, file (the name as the descriptor gives it, UTF-8),
+//                               folder (where it was looked for)
+//   4  k_refused_mode           kind, track, mode: the last session's first data track is
+//                               in a mode whose sectors are not read
+//   5  k_refused_sheet_line     line (from 1): a malformed line of a cue sheet
+//   6  k_refused_damaged        kind, file (the descriptor, when it is not path itself):
+//                               a descriptor whose structure cannot be read
+//   7  k_refused_no_data_track  kind: tracks described, none of them data
+//   8  k_refused_no_volume      kind: the data track holds no readable ISO 9660 volume
+//   9  k_refused_chd            a compressed (CHD) image
+//   10 k_refused_no_snd         folder: a folder that holds no .SND file at its root
+//   11 k_refused_not_found      path: the mapping names nothing that exists
+//   12 k_refused_unmapped       drive: the letter maps to nothing at all
+//   13 k_refused_no_disc        path: a drive with no disc in it
+//   14 k_refused_audio_cd       path: a drive whose disc holds no data track
+//   15 k_refused_not_ready      path: a drive that does not answer yet
+//   16 k_refused_permission     path, folder (the group that usually grants it, "cdrom"):
+//                               a device this user may not read
+//   17 k_refused_device_kind    path: a character device, FIFO or socket, which is not read
+//   18-19                       reserved for drives read as devices
+//
+//   kind: 0 k_kind_none, 1 k_kind_iso (2048-byte sectors), 2 k_kind_raw (raw
+//   sectors), 3 k_kind_cue (cue sheet), 4 k_kind_clone_cd, 5 k_kind_alcohol,
+//   6 k_kind_nero, 7 k_kind_chd, 8 k_kind_folder.
+#pragma once
+
+#include <string>
+
+inline constexpr int k_refused_none = 0;
+inline constexpr int k_refused_not_image = 1;
+inline constexpr int k_refused_unreadable = 2;
+inline constexpr int k_refused_data_missing = 3;
+inline constexpr int k_refused_mode = 4;
+inline constexpr int k_refused_sheet_line = 5;
+inline constexpr int k_refused_damaged = 6;
+inline constexpr int k_refused_no_data_track = 7;
+inline constexpr int k_refused_no_volume = 8;
+inline constexpr int k_refused_chd = 9;
+inline constexpr int k_refused_no_snd = 10;
+inline constexpr int k_refused_not_found = 11;
+inline constexpr int k_refused_unmapped = 12;
+inline constexpr int k_refused_no_disc = 13;
+inline constexpr int k_refused_audio_cd = 14;
+inline constexpr int k_refused_not_ready = 15;
+inline constexpr int k_refused_permission = 16;
+inline constexpr int k_refused_device_kind = 17;
+
+inline constexpr int k_kind_none = 0;
+inline constexpr int k_kind_iso = 1;
+inline constexpr int k_kind_raw = 2;
+inline constexpr int k_kind_cue = 3;
+inline constexpr int k_kind_clone_cd = 4;
+inline constexpr int k_kind_alcohol = 5;
+inline constexpr int k_kind_nero = 6;
+inline constexpr int k_kind_chd = 7;
+inline constexpr int k_kind_folder = 8;
+
+struct disc_refusal {
+  int why = k_refused_none;
+  int kind = k_kind_none;
+  int drive = 0;       // the letter typed ('D'), 0 when none
+  std::string path;    // what the letter is mapped to: the image, sheet, descriptor or folder
+  std::string file;    // the data file or descriptor the reason names
+  std::string folder;  // where a data file was looked for, or the folder searched
+  int line = 0;        // a sheet's line, from 1
+  int track = 0;       // a track's number on the disc
+  std::string mode;    // a track's mode as its descriptor writes it ("MODE2/2324", "3")
+};
+
+// The one English line, with its line end, that says why: the program's name,
+// the mapping and the reason ("velmora-voice: VELMORA_DRIVE_D is
+// /r/disc.cue, a cue sheet whose data file disc.bin is not in /r/\n"). ""
+// for k_refused_none.
+std::string disc_refusal_line(const disc_refusal& r);
