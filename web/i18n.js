@@ -138,16 +138,18 @@ var vvI18n = (function () {
     return best ? best.meaning : "";
   }
 
-  // The core's refusals come as a number with fields (kind, file, folder,
-  // line, track, mode, text): each number names a key of the tables, each
-  // kind number a "kind." key. Filled in where the core's numbers are
-  // defined; a number not here shows the general reason.
+  // The core's refusals come as a number with fields (kind, path, file,
+  // folder, line, track, mode; disc/disc_refusal.h): each number names a key
+  // of the tables, each kind number a "kind." key. The numbers are stable
+  // there; a number not here (the drives' own, which the page never meets)
+  // shows the general reason. The page passes the picked file's own name as
+  // path, not the worker's path of it.
   var REASON_KEYS = {
-    // e.g. 1: "missingData",
+    1: "notImage", 2: "unreadable", 3: "missingData", 4: "modeNotRead", 5: "malformedLine",
+    6: "damaged", 7: "noDataTrack", 8: "noVolume", 9: "chd", 10: "noSnd", 11: "notFound",
   };
-  var KIND_KEYS = {
-    // e.g. 1: "iso", 2: "raw", 3: "cue", 4: "ccd", 5: "mds", 6: "nrg", 7: "chd",
-  };
+  var KIND_KEYS = { 1: "iso", 2: "raw", 3: "cue", 4: "ccd", 5: "mds", 6: "nrg", 7: "chd", 8: "folder" };
+  // What to pick a missing data file with, by the kind that names it.
   var SHEET_OF_KIND = { cue: "sheet.cue", ccd: "sheet.ccd", mds: "sheet.mds" };
 
   function reason(code, fields) {
@@ -159,6 +161,7 @@ var vvI18n = (function () {
       if (f.sheet === undefined && SHEET_OF_KIND[kindKey]) f.sheet = t(SHEET_OF_KIND[kindKey]);
     }
     if (f.sheet === undefined) f.sheet = f.kind;
+    if (key === "damaged" && f.file) key = "damagedFile";
     return key ? t("reason." + key, f) : t("reason.unknown");
   }
 

@@ -85,14 +85,24 @@ function pageWith(languages, stored) {
   i18n.init();
   check(i18n.t("savedZip", { done: 3, name: "a.zip" }) === "Saved 3 WAV files in a.zip.", "a text with its marks filled");
   check(i18n.meaning("Error!  ファイルが存在しません。") === "The file does not exist.", "English: a console line's meaning beside it");
-  const r = i18n.reason("missingData", { kind: "cue", file: "VOICES.BIN" });
-  check(r.includes("VOICES.BIN") && r.includes("cue sheet") && r.includes(".cue sheet"), "a refusal names the data file to pick with the sheet", r);
-  check(i18n.reason(9999, {}) === i18n.t("reason.unknown"), "an unknown refusal shows the general reason");
+  // The core's numbers (disc/disc_refusal.h): 3 a missing data file, kind 3 a cue sheet.
+  const r = i18n.reason(3, { kind: 3, path: "voices.cue", file: "VOICES.BIN", folder: "/in/" });
+  check(r === "voices.cue is a cue sheet whose data file VOICES.BIN was not picked. Pick VOICES.BIN together with the .cue sheet (or pick the folder that holds both).",
+        "a refusal names the data file to pick with the sheet", r);
+  check(i18n.reason(6, { kind: 5, path: "d.mds", file: "" }).endsWith("descriptor is damaged.") &&
+        i18n.reason(6, { kind: 4, path: "d.img", file: "d.ccd" }).includes("descriptor d.ccd is damaged"), "a damaged descriptor, named where the core names it");
+  check(i18n.reason(9999, {}) === i18n.t("reason.unknown") && i18n.reason(12, {}) === i18n.t("reason.unknown"), "a refusal the page has no text for shows the general reason");
   check(i18n.duration(75) === "1 min 15 s" && i18n.duration(4000) === "1 h 6 min", "times left", i18n.duration(75));
   const ja = pageWith(["ja"]).i18n;
   ja.init();
   check(ja.meaning("Error!  ファイルが存在しません。") === "", "Japanese: the console's lines stand as they are");
-  check(ja.reason("missingData", { kind: "cue", file: "VOICES.BIN" }).includes("VOICES.BIN"), "Japanese: the refusal names the file too");
+  check(ja.reason(3, { kind: 3, path: "voices.cue", file: "VOICES.BIN" }).includes(".cue シートと一緒に VOICES.BIN を選んで"), "Japanese: the refusal names the file too",
+        ja.reason(3, { kind: 3, path: "voices.cue", file: "VOICES.BIN" }));
+  // Every number the page may meet has a text in every language.
+  for (const code of [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11]) {
+    check(ja.reason(code, { kind: 1, path: "x", file: "f", folder: "d", line: 2, track: 3, mode: "3" }) !== ja.t("reason.unknown") &&
+          !/\{\w+\}/.test(ja.reason(code, { kind: 1, path: "x", file: "f", folder: "d", line: 2, track: 3, mode: "3" })), `refusal ${code}: a text with every mark filled`);
+  }
 }
 
 console.log(failures === 0 ? "all passed" : failures + " failed");
