@@ -157,10 +157,12 @@ async function untilControlled(page) {
 async function runPick(page, files) {
   await (await page.$("#pick")).uploadFile(...files);
   await page.waitForSelector("body[data-state=done], body[data-state=failed]", { timeout: 60000 });
+  // The page's own account of its log and clips (the list on screen shows
+  // only the rows near it).
   return page.evaluate(() => ({
     state: document.body.dataset.state,
-    log: document.getElementById("log").textContent,
-    clips: [...document.querySelectorAll("[data-name]")].map((x) => x.dataset.name),
+    log: window.vvPageLog(),
+    clips: window.vvPageClips().map((c) => c.name),
   }));
 }
 
@@ -327,15 +329,9 @@ async function session(kind) {
     if (kind === "chromium") {
       // The folder pick keeps the backslash of a name in the folder's root.
       await page.addScriptTag({ url: "names.js" });
-      await page.evaluate(() => {
-        const input = document.createElement("input");
-        input.type = "file";
-        input.id = "probe-folder";
-        input.webkitdirectory = true;
-        document.body.appendChild(input);
-      });
-      await (await page.$("#probe-folder")).uploadFile(slashFolder);
-      const placed = await page.evaluate(() => [...document.getElementById("probe-folder").files]
+      await (await page.$("#pick-folder")).uploadFile(slashFolder);
+      await page.waitForSelector("body[data-state=done], body[data-state=failed]", { timeout: 60000 });
+      const placed = await page.evaluate(() => [...document.getElementById("pick-folder").files]
         .map((f) => [vvNames.pathInFolder(f), f.webkitRelativePath]).sort());
       check(JSON.stringify(placed.map((p) => p[0])) === JSON.stringify(["INTER01.SND", "INTER\\X.SND", "SUB/Y.SND"]),
             at("a folder pick: a name's backslash stays in the name"), JSON.stringify(placed));
