@@ -294,6 +294,34 @@ int disc_open(const char* path, disc_image** out, disc_refusal* why) {
   return 0;
 }
 
+int disc_open_device(img_file* f, uint64_t session_lba, disc_image** out) {
+  std::unique_ptr<disc_image> d(new (std::nothrow) disc_image);
+  if (!d) {
+    img_close(f);
+    return -1;
+  }
+  // The device is read, never mapped: no path for disc_entry_span.
+  d->file = f;
+  const uint64_t sectors = img_size(f) / k_cooked_size;
+  uint64_t first_candidate = 0;
+  if (session_lba != 0 && session_lba < sectors) {
+    // The last session as a track of its own, and the sessions before it as
+    // one earlier track, whose sectors its file system may still name.
+    d->track.start = session_lba * k_cooked_size;
+    d->track.count = sectors - session_lba;
+    disc_track before;
+    before.count = session_lba;
+    d->earlier.push_back(before);
+    first_candidate = session_lba;
+  }
+  if (!read_volume(d.get(), first_candidate)) {
+    img_close(d->file);
+    return -1;
+  }
+  *out = d.release();
+  return 0;
+}
+
 void disc_close(disc_image* d) {
   if (d == nullptr) return;
   img_close(d->file);

@@ -16,6 +16,7 @@
 #include "disc/disc_refusal.h"
 
 struct disc_image;
+struct img_file;
 
 // Opens the image that path names. Returns 0 with it in *out; -1 when path is
 // no regular file or no disc image, a sheet's data file is missing, there is
@@ -24,6 +25,15 @@ struct disc_image;
 // null (its drive is kept as it was). A kind whose signature matches but
 // whose structure does not parse gives way to the other kinds first.
 int disc_open(const char* path, disc_image** out, disc_refusal* why = nullptr);
+
+// Opens the disc that an open block device holds (platform/block_device.h),
+// as the host's own ISO 9660 driver reads it: cooked sectors, the volume
+// descriptors at sector 16 of the session that begins at session_lba (0 for
+// a disc of one session, and for a start past the device's end), its sectors
+// counted from the disc's start. Takes f: it is closed on failure. Returns 0
+// with the image in *out; -1 when no primary volume descriptor or root
+// directory can be read.
+int disc_open_device(img_file* f, uint64_t session_lba, disc_image** out);
 
 void disc_close(disc_image* image);
 

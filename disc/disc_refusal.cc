@@ -21,6 +21,14 @@ const char* kind_words(int kind) {
       return "a CHD image";
     case k_kind_folder:
       return "a folder";
+    case k_kind_device:
+      return "a device";
+    case k_kind_char_device:
+      return "a character device";
+    case k_kind_fifo:
+      return "a FIFO";
+    case k_kind_socket:
+      return "a socket";
     default:
       return "a disc image";
   }
@@ -62,7 +70,17 @@ std::string reason(const disc_refusal& r) {
              (r.folder.empty() ? std::string()
                                : " (members of the group " + r.folder + " usually may)");
     case k_refused_device_kind:
-      return "a device or pipe that is not read (only files, folders and block devices are)";
+      if (r.kind == k_kind_device)
+        return "a device, which this build does not read: mount the disc and map its folder";
+      if (r.kind == k_kind_char_device)
+        return kind +
+               ", which is not read: a drive is read through its block device (such as "
+               "/dev/sr0)";
+      if (r.kind == k_kind_none)
+        return "a device or pipe that is not read (only files, folders and block devices are)";
+      return kind + ", which is not read (only files, folders and block devices are)";
+    case k_refused_device_error:
+      return "a device that cannot be opened (" + r.error + ")";
     default:
       return "which cannot be opened as a disc image (ISO, raw BIN/IMG, cue sheet, CloneCD, "
              "Alcohol or Nero)";

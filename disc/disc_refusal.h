@@ -27,12 +27,15 @@
 //   15 k_refused_not_ready      path: a drive that does not answer yet
 //   16 k_refused_permission     path, folder (the group that usually grants it, "cdrom"):
 //                               a device this user may not read
-//   17 k_refused_device_kind    path: a character device, FIFO or socket, which is not read
-//   18-19                       reserved for drives read as devices
+//   17 k_refused_device_kind    path, kind: a character device, FIFO or socket, which is not
+//                               read, or a block device on a host that reads none
+//   18 k_refused_device_error   path, error: a block device that cannot be opened
+//   19                          reserved for drives read as devices
 //
 //   kind: 0 k_kind_none, 1 k_kind_iso (2048-byte sectors), 2 k_kind_raw (raw
 //   sectors), 3 k_kind_cue (cue sheet), 4 k_kind_clone_cd, 5 k_kind_alcohol,
-//   6 k_kind_nero, 7 k_kind_chd, 8 k_kind_folder.
+//   6 k_kind_nero, 7 k_kind_chd, 8 k_kind_folder, 9 k_kind_device (a block
+//   device), 10 k_kind_char_device, 11 k_kind_fifo, 12 k_kind_socket.
 #pragma once
 
 #include <string>
@@ -55,6 +58,7 @@ inline constexpr int k_refused_audio_cd = 14;
 inline constexpr int k_refused_not_ready = 15;
 inline constexpr int k_refused_permission = 16;
 inline constexpr int k_refused_device_kind = 17;
+inline constexpr int k_refused_device_error = 18;
 
 inline constexpr int k_kind_none = 0;
 inline constexpr int k_kind_iso = 1;
@@ -65,6 +69,10 @@ inline constexpr int k_kind_alcohol = 5;
 inline constexpr int k_kind_nero = 6;
 inline constexpr int k_kind_chd = 7;
 inline constexpr int k_kind_folder = 8;
+inline constexpr int k_kind_device = 9;
+inline constexpr int k_kind_char_device = 10;
+inline constexpr int k_kind_fifo = 11;
+inline constexpr int k_kind_socket = 12;
 
 struct disc_refusal {
   int why = k_refused_none;
@@ -76,6 +84,7 @@ struct disc_refusal {
   int line = 0;        // a sheet's line, from 1
   int track = 0;       // a track's number on the disc
   std::string mode;    // a track's mode as its descriptor writes it ("MODE2/2324", "3")
+  std::string error;   // the host's words for an error ("No such device or address")
 };
 
 // The one English line, with its line end, that says why: the program's name,

@@ -9,6 +9,7 @@
 
 #include "disc/disc_image.h"
 #include "platform/ascii.h"
+#include "platform/block_device.h"
 #include "platform/drive_map.h"
 #include "platform/image_file.h"
 
@@ -35,6 +36,63 @@ int deliver(drv_search* s, size_t from, drv_entry* out) {
   return disc_listing_cut(s->image) ? -1 : 1;
 }
 
+// The reason a device was not read, as the value every refusal is.
+void refuse_device(const blk_refusal& b, const std::string& path, disc_refusal* why) {
+  *why = disc_refusal{};
+  why->path = path;
+  why->kind = k_kind_device;
+  switch (b.why) {
+    case k_blk_no_disc:
+    case k_blk_tray_open:
+      why->why = k_refused_no_disc;
+      break;
+    case k_blk_not_ready:
+      why->why = k_refused_not_ready;
+      break;
+    case k_blk_audio_cd:
+      why->why = k_refused_audio_cd;
+      break;
+    case k_blk_permission:
+      why->why = k_refused_permission;
+      why->folder = blk_reading_group(path.c_str());
+      break;
+    case k_blk_char_device:
+    case k_blk_fifo:
+    case k_blk_socket:
+      why->why = k_refused_device_kind;
+      why->kind = b.why == k_blk_char_device ? k_kind_char_device
+                  : b.why == k_blk_fifo      ? k_kind_fifo
+                                             : k_kind_socket;
+      break;
+    case k_blk_unsupported:
+      why->why = k_refused_device_kind;
+      break;
+    default:
+      why->why = k_refused_device_error;
+      why->error = std::strerror(b.error);
+      break;
+  }
+}
+
+// Opens the disc image or the block device that the mapping names: 0 with it
+// in *out, -1 with the reason in *why when it is neither or cannot be read.
+int open_mapped(const std::string& mapped, disc_image** out, disc_refusal* why) {
+  img_file* device = nullptr;
+  uint64_t session_lba = 0;
+  blk_refusal b = blk_open(mapped.c_str(), &device, &session_lba);
+  if (b.why == k_blk_not_device) return disc_open(mapped.c_str(), out, why);
+  if (b.why != k_blk_opened) {
+    refuse_device(b, mapped, why);
+    return -1;
+  }
+  if (disc_open_device(device, session_lba, out) == 0) return 0;
+  *why = disc_refusal{};
+  why->why = k_refused_no_volume;
+  why->kind = k_kind_device;
+  why->path = mapped;
+  return -1;
+}
+
 }  // namespace
 
 int drv_find_first(const char* pattern, drv_search** out, drv_entry* first, disc_refusal* why) {
@@ -48,7 +106,7 @@ int drv_find_first(const char* pattern, drv_search** out, drv_entry* first, disc
   const int mapped_kind = drive_mapped_kind(letter);
   int r_found = -1;
   std::string dir;
-  if (mapped_kind == 2 && disc_open(mapped.c_str(), &s->image, &r) == 0) {
+  if (mapped_kind == 2 && open_mapped(mapped, &s->image, &r) == 0) {
     s->listed = mapped;
     s->root = mapped + img_separator();
     r_found = deliver(s, 0, first);

@@ -21,8 +21,9 @@ inline constexpr size_t drv_path_cap = 4096 + 16;
 struct drv_search;
 
 // Starts a search on a pattern of the form "%c:\\*.SND". A letter mapped onto
-// a disc image lists the image's root; else the folder the letter names is
-// listed. Returns 0 with the first entry in *first and the open search in
+// a disc image, or onto a block device that holds a disc
+// (platform/block_device.h), lists the root of the disc; else the folder the
+// letter names is listed. Returns 0 with the first entry in *first and the open search in
 // *out; -1 when the drive is unknown or not ready, the image is unreadable, or
 // no entry matches (then nothing is open), with one English line on standard
 // error that says why and, when why is not null, the reason in *why

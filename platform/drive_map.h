@@ -5,7 +5,8 @@
 
 // The environment's mapping of a letter (upper or lower case): the value of
 // VELMORA_DRIVE_<LETTER> (upper case) when set and not empty, else "". It may
-// name a folder or a disc image file, on every host.
+// name a folder or a disc image file, on every host, and on Linux a block
+// device that holds a disc.
 std::string drive_mapping(int letter);
 
 // The host's half of drive_mapping: the value of the environment variable

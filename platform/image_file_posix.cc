@@ -11,11 +11,7 @@
 
 #include "platform/ascii.h"
 #include "platform/image_file.h"
-
-struct img_file {
-  int fd;
-  uint64_t size;
-};
+#include "platform/image_file_posix.h"
 
 namespace {
 

@@ -19,6 +19,7 @@
 
 #include "disc/cue_sheet.h"
 #include "disc/disc_image.h"
+#include "platform/image_file.h"
 #include "tests/test_support.h"
 #include "tools/iso_writer.h"
 #include "tools/raw_sectors.h"
@@ -363,6 +364,67 @@ TEST(DiscImage, CutShortAtEveryLengthNothingBreaks) {
     }
     if (len == 0) break;
   }
+}
+
+// What a drive gives of a disc of two sessions: every sector from the disc's
+// start, the last session's file system counting from there too and keeping
+// a file of the first session. The session the drive names is read; without
+// one (a loop device), or with one past the end, the volume at sector 16.
+TEST(DiscDevice, TheSessionTheDriveNamesIsRead) {
+  iso_file old_file, fresh, kept;
+  old_file.name = "OLD.SND";
+  old_file.data = bytes(5000, 7);
+  fresh.name = "NEW.SND";
+  fresh.data = bytes(3000, 9);
+  kept.name = "KEPT.SND";
+  kept.data = bytes(5000, 0);  // its record is turned to OLD.SND's bytes
+  const iso_layout first = iso_image({old_file}, false);
+  const uint32_t start = static_cast<uint32_t>(first.image.size() / 2048) + 11400;
+  iso_layout last = iso_image({fresh, kept}, false, start);
+  iso_put_both32(last.image, last.record_at[1] + 2, first.data_lba[0]);
+  bytes disc = first.image;
+  disc.resize(size_t{start} * 2048, 0);
+  disc.insert(disc.end(), last.image.begin(), last.image.end());
+  const uint64_t sectors = disc.size() / 2048;
+  temp_dir t;
+  ASSERT_TRUE(write_bytes(t.file("disc"), disc));
+
+  struct row {
+    const char* what;
+    uint64_t session_lba;
+    std::vector<std::string> names;
+    std::vector<bytes> data;
+  };
+  const row rows[] = {
+      {"the last session", start, {"NEW.SND", "KEPT.SND"}, {fresh.data, old_file.data}},
+      {"no session named", 0, {"OLD.SND"}, {old_file.data}},
+      {"a start past the disc's end", sectors, {"OLD.SND"}, {old_file.data}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    img_file* f = img_open(t.file("disc").c_str());
+    ASSERT_NE(f, nullptr);
+    disc_image* d = nullptr;
+    ASSERT_EQ(disc_open_device(f, r.session_lba, &d), 0);
+    ASSERT_EQ(disc_count(d), r.names.size());
+    for (size_t i = 0; i < disc_count(d); ++i) {
+      EXPECT_EQ(disc_entry_name(d, i), r.names[i]);
+      bytes got(disc_entry_size(d, i));
+      EXPECT_EQ(disc_load(d, i, got.data(), got.size()), 0);
+      EXPECT_EQ(got, r.data[i]);
+      // A device is read, never mapped by a path.
+      const char* path = nullptr;
+      uint64_t offset = 0;
+      EXPECT_FALSE(disc_entry_span(d, i, &path, &offset));
+    }
+    disc_close(d);
+  }
+  // A session start that holds no volume: nothing to read, and the device
+  // given is closed all the same (the sanitizer build sees a leak otherwise).
+  img_file* f = img_open(t.file("disc").c_str());
+  ASSERT_NE(f, nullptr);
+  disc_image* d = nullptr;
+  EXPECT_EQ(disc_open_device(f, start - 100, &d), -1);
 }
 
 }  // namespace
