@@ -178,7 +178,9 @@ COMMANDS = [
     ("PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund\n"
      "node tests/web/zip_test.mjs\n"
      "node tests/web/page_test.mjs build build-web/site --browser chromium --big\n"
-     "node tests/web/page_test.mjs build build-web/site --browser firefox", dict(how="ci")),
+     "node tests/web/page_test.mjs build build-web/site --browser firefox\n"
+     "node tests/web/i18n_test.mjs\n"
+     "node tests/web/site_test.mjs build build-web/site", dict(how="ci")),
     ("node bench/web_bench.mjs build build-web/site --mib 20 --only image\n"
      "node bench/web_bench.mjs build build-web/site --mib 20 --only image --browser firefox", dict(how="ci")),
     (".ci/run", dict(how="ci", is_ci=True, why="CI itself")),

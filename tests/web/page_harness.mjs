@@ -200,7 +200,8 @@ export function serve(root, work) {
       res.writeHead(404).end();
       return;
     }
-    const types = { ".html": "text/html; charset=utf-8", ".js": "text/javascript" };
+    const types = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".css": "text/css",
+                    ".webmanifest": "application/manifest+json", ".svg": "image/svg+xml", ".png": "image/png" };
     let body = fs.readFileSync(file);
     if (upload) body = Buffer.from(body.toString("utf8").replace("connect-src ", "connect-src 'self' "));
     res.writeHead(200, { "content-type": types[path.extname(file)] || "application/octet-stream" });
