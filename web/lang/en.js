@@ -78,6 +78,7 @@
   failedClip: "failed",
   play: "Play {name}",
   save: "Save",
+  saveThis: "Save this clip",
   saveClip: "Save {name}",
   waveform: "Waveform of {name}",
   clipLength: "{s} s",

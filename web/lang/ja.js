@@ -70,6 +70,7 @@
   failedClip: "失敗",
   play: "{name} を再生",
   save: "保存",
+  saveThis: "このクリップを保存",
   saveClip: "{name} を保存",
   waveform: "{name} の波形",
   clipLength: "{s} 秒",
