@@ -284,6 +284,7 @@
   // the bytes the reads really took in (a file refused unread counts none).
   function showSummary() {
     var marks = { files: listed.length, failed: Object.keys(failedFiles).length, clips: live, read: readNow };
+    document.body.setAttribute("data-summary", JSON.stringify(marks));
     setStatus(function () {
       var words = { files: marks.files, failed: marks.failed, clips: marks.clips, read: mib(marks.read) };
       return say(marks.failed > 0 ? "summary" : "summaryAllRead", words) + say("finished");
@@ -471,7 +472,10 @@
       el.style.top = n * ROW + "px";
       el.setAttribute("data-row", String(n));
       el.setAttribute("data-key", rowKey(rows[n]));
-      space.appendChild(el);
+      // In the order of the rows, which is the order Tab goes through them.
+      var after = null;
+      shown.forEach(function (other, m) { if (m > n && (after === null || m < after.n)) after = { n: m, el: other }; });
+      space.insertBefore(el, after ? after.el : null);
       shown.set(n, el);
       if (n === focused && el.querySelector("button")) el.querySelector("button").focus({ preventScroll: true });
     }
@@ -1045,6 +1049,7 @@
     }
     var mine = run;
     document.body.removeAttribute("data-reason");
+    document.body.removeAttribute("data-summary");
     document.body.setAttribute("data-state", "running");
     runCancel.hidden = false;
     runStarted = performance.now();
@@ -1173,6 +1178,18 @@
     };
     if (scheme.addEventListener) scheme.addEventListener("change", recolour);
   }
+  // The skip links move the focus itself, so that the next Tab goes on
+  // from where they lead.
+  document.querySelectorAll("a.skip").forEach(function (a) {
+    a.addEventListener("click", function (e) {
+      var to = document.getElementById(a.getAttribute("href").slice(1));
+      if (!to) return;
+      e.preventDefault();
+      to.focus();
+      to.scrollIntoView({ block: "start" });
+    });
+  });
+
   // The page offers its own install button where the browser offers one.
   var installBar = $("install-bar");
   if (typeof vvInstall !== "undefined") {
