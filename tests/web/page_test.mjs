@@ -6,8 +6,12 @@
 // line for line, a clip played and saved must be the console's WAV, and the
 // saved ZIP must hold the console's WAV files byte for byte. Every run of the
 // sample disc has the network blocked. With --big, the same over a disc of
-// 25,600 clips and a 600 MiB image, a voice file of 2 GiB - 1 byte, and a
-// pick while a ZIP is being saved.
+// 25,600 clips and a 600 MiB image, a voice file of 2 GiB - 1 byte, a pass
+// cancelled and a pick while a ZIP is being saved. Besides, the page in
+// Japanese and in English as the browser's language asks, and its switch;
+// each reason nothing could be read, on the page; names past ASCII and one
+// that Windows cannot hold; the lengths and waveforms the list shows; the
+// list by keyboard.
 //
 //   node tests/web/page_test.mjs NATIVE_BUILD SITE [--browser chromium|firefox]
 //        [--big] [--only TEXT] [--screenshot DIR]
@@ -443,6 +447,40 @@ try {
     await runCase("served", origin + "/index.html",
       { what: "a voice file of 2 GiB - 1 byte", pick: "#pick", files: fs.readdirSync(edge).map((f) => path.join(edge, f)),
         drive: edge, ordered: false }, { upload: true, timeout: 600000 });
+    // A long pass (the voice file of 2 GiB - 1 byte) says how long it will
+    // still take, and stops when cancelled: its worker ends, the page says
+    // so, and the next pick runs as the console does.
+    if (!onlyCase || "cancel".includes(onlyCase)) {
+      const session = await openPage(browser, origin + "/index.html", { origin, work, server, upload: true });
+      const { page } = session;
+      try {
+        await pickFiles(page, "#pick", fs.readdirSync(edge).map((f) => path.join(edge, f)));
+        const t0 = Date.now();
+        const told = await page.waitForFunction(() => document.body.dataset.state !== "running" ||
+          document.getElementById("time-left").textContent !== "", { timeout: 600000 })
+          .then(() => page.evaluate(() => [document.body.dataset.state, document.getElementById("time-left").textContent]));
+        check(told[0] === "running" && told[1].startsWith(en.timeLeft.split("{time}")[0]),
+              `a cancelled pass: the time left is shown while it reads (${((Date.now() - t0) / 1000).toFixed(1)} s in)`, JSON.stringify(told));
+        await page.click("#run-cancel");
+        const after = await page.evaluate(() => ({
+          state: document.body.dataset.state, status: document.getElementById("status").textContent,
+          clips: window.vvPageClips().length, button: document.getElementById("run-cancel").hidden,
+          save: document.getElementById("save-all").disabled,
+        }));
+        check(after.state === "cancelled" && after.status.startsWith(en.runCancelled.split("{")[0]) && after.clips === 0 &&
+              after.button && after.save, "a cancelled pass: the page says so and holds no clips of it", JSON.stringify(after));
+        await pickFiles(page, "#pick", [fx.iso]);
+        const got = await waitDone(page, 120000);
+        const want = native(nativeDir, work, fx.iso);
+        check(got.state === "done" && got.log === want.log, "a cancelled pass: the next pick's log is the console's");
+        const zip = await saveZip(page, session, work, 120000);
+        check(sameWavs(zip.file ? readZip(zip.file, work) : {}, want.wavs), "a cancelled pass: the next pick's ZIP is the console's");
+        check(session.errors.length === 0, `a cancelled pass: no script error ${session.errors.join("; ")}`);
+      } finally {
+        await session.close();
+      }
+    }
+
     fs.rmSync(edge, { recursive: true, force: true });
 
     const clipsIso = makeClipsDisc(nativeDir, work);

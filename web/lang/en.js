@@ -38,7 +38,7 @@
   summaryAllRead: "{files} voice files, all read. {clips} clips written; {read} read.",
   failedRun: "Nothing could be read: see the messages.",
   cancelRun: "Cancel",
-  runCancelled: "Cancelled: {done} of {files} voice files were read; their clips are listed.",
+  runCancelled: "Cancelled after {done} of {files} voice files; nothing of this pass is kept. Pick again to read them.",
   stopped: "The page stopped: {why}",
   workerFailed: "the worker failed",
   meaningOf: "Meaning",

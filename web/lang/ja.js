@@ -33,7 +33,7 @@
   summaryAllRead: "ボイスファイル {files} 個をすべて読みました。書き出したクリップ {clips} 個、読み込み {read}。",
   failedRun: "何も読めませんでした。メッセージを見てください。",
   cancelRun: "中止",
-  runCancelled: "中止しました。ボイスファイル {files} 個中 {done} 個を読み、そのクリップを一覧にしています。",
+  runCancelled: "ボイスファイル {files} 個中 {done} 個を読んだところで中止しました。この読み込みの結果は残りません。もう一度選ぶと読み直します。",
   stopped: "ページが止まりました: {why}",
   workerFailed: "ワーカーが失敗しました",
   meaningOf: "意味",
