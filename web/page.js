@@ -1073,6 +1073,9 @@
       var m = e.data;
       if (m.type === "got" || m.type === "clip") answered(m);
       else if (m.type === "batch") {
+        // A clip made again after the pass reads its voice file again: that
+        // is no part of the pass's reads, and its status stays the summary.
+        if (ended) return;
         if (m.out) takeBytes(m.out);
         readNow = m.read;
         document.body.setAttribute("data-wasm-bytes", String(m.wasm));

@@ -447,10 +447,12 @@ try {
     await runCase("served", origin + "/index.html",
       { what: "a voice file of 2 GiB - 1 byte", pick: "#pick", files: fs.readdirSync(edge).map((f) => path.join(edge, f)),
         drive: edge, ordered: false }, { upload: true, timeout: 600000 });
-    // A long pass (the voice file of 2 GiB - 1 byte) says how long it will
+    // A long pass (two voice files of 2 GiB - 1 byte) says how long it will
     // still take, and stops when cancelled: its worker ends, the page says
     // so, and the next pick runs as the console does.
     if (!onlyCase || "cancel".includes(onlyCase)) {
+      fs.closeSync(fs.openSync(path.join(edge, "INTER97.SND"), "w"));
+      fs.truncateSync(path.join(edge, "INTER97.SND"), 2 ** 31 - 1);
       const session = await openPage(browser, origin + "/index.html", { origin, work, server, upload: true });
       const { page } = session;
       try {
@@ -461,7 +463,8 @@ try {
           .then(() => page.evaluate(() => [document.body.dataset.state, document.getElementById("time-left").textContent]));
         check(told[0] === "running" && told[1].startsWith(en.timeLeft.split("{time}")[0]),
               `a cancelled pass: the time left is shown while it reads (${((Date.now() - t0) / 1000).toFixed(1)} s in)`, JSON.stringify(told));
-        await page.click("#run-cancel");
+        // Clicked in the page at once: the pass may not wait for the driver.
+        await page.evaluate(() => document.getElementById("run-cancel").click());
         const after = await page.evaluate(() => ({
           state: document.body.dataset.state, status: document.getElementById("status").textContent,
           clips: window.vvPageClips().length, button: document.getElementById("run-cancel").hidden,

@@ -28,7 +28,7 @@
   seconds: "{s} 秒",
   minutesSeconds: "{m} 分 {s} 秒",
   hoursMinutes: "{h} 時間 {m} 分",
-  finished: " 完了しました。",
+  finished: "完了しました。",
   summary: "ボイスファイル {files} 個中 {failed} 個が失敗。書き出したクリップ {clips} 個、読み込み {read}。",
   summaryAllRead: "ボイスファイル {files} 個をすべて読みました。書き出したクリップ {clips} 個、読み込み {read}。",
   failedRun: "何も読めませんでした。メッセージを見てください。",
