@@ -1166,6 +1166,7 @@
     statusEl.textContent = statusNow();
     saveStatus.textContent = saveStatusNow();
     timeLeft.textContent = timeLeftNow();
+    showInstall();
     if (current >= 0 && clips[current] && clips[current].failed) nowName.textContent = say("clipFailed", { name: clips[current].name });
   }
   vvI18n.init(redraw);
@@ -1194,10 +1195,18 @@
   });
 
   // The page offers its own install button where the browser offers one.
-  var installBar = $("install-bar");
-  if (typeof vvInstall !== "undefined") {
-    vvInstall.onchange = function () { installBar.hidden = !vvInstall.canInstall; };
-    $("install").addEventListener("click", function () { vvInstall.install(); });
+  // and says when it works without a network.
+  var installButton = $("install");
+  var offline = $("offline");
+  function showInstall() {
+    var ready = typeof vvInstall !== "undefined" && vvInstall.offline;
+    offline.textContent = ready ? say("offlineReady") : location.protocol === "file:" ? say("offlineFile") : "";
+    installButton.hidden = typeof vvInstall === "undefined" || !vvInstall.canInstall;
   }
+  if (typeof vvInstall !== "undefined") {
+    vvInstall.onchange = showInstall;
+    installButton.addEventListener("click", function () { vvInstall.install(); });
+  }
+  showInstall();
   setStatus(function () { return say("nothing"); });
 })();
