@@ -57,6 +57,7 @@
   "reason.chd": "{path} is a CHD file, which this program does not read. Make a BIN/CUE pair of it first (chdman extractcd), then pick those.",
   "reason.noSnd": "There is no .SND file in {folder}.",
   "reason.notFound": "{path} does not exist.",
+  "reason.unlisted": "The files of {folder} cannot be listed.",
   "reason.noSndPicked": "None of the picked files is a .SND file, and none is a disc image.",
   "reason.emptyFolder": "The picked folder is empty.",
   "reason.unknown": "Nothing could be read: see the messages.",

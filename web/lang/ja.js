@@ -50,6 +50,7 @@
   "reason.chd": "{path} は CHD ファイルで、このプログラムでは読めません。先に BIN/CUE の組にして (chdman extractcd)、それを選んでください。",
   "reason.noSnd": "{folder} に .SND ファイルがありません。",
   "reason.notFound": "{path} は存在しません。",
+  "reason.unlisted": "{folder} のファイルの一覧を読めません。",
   "reason.noSndPicked": "選ばれたファイルには .SND ファイルもディスクイメージもありません。",
   "reason.emptyFolder": "選ばれたフォルダーは空です。",
   "reason.unknown": "何も読めませんでした。メッセージを見てください。",
