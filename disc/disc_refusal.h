@@ -90,5 +90,7 @@ struct disc_refusal {
 // The one English line, with its line end, that says why: the program's name,
 // the mapping and the reason ("velmora-voice: VELMORA_DRIVE_D is
 // /r/disc.cue, a cue sheet whose data file disc.bin is not in /r/\n"). ""
-// for k_refused_none.
+// for k_refused_none. A data file's name, which comes from the descriptor,
+// has its control bytes shown as "\xHH" (platform/shown_name.h), in a pipe
+// too.
 std::string disc_refusal_line(const disc_refusal& r);
