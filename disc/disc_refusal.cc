@@ -86,6 +86,8 @@ std::string reason(const disc_refusal& r) {
       return kind + ", which is not read (only files, folders and block devices are)";
     case k_refused_device_error:
       return "a device that cannot be opened (" + r.error + ")";
+    case k_refused_unlisted:
+      return "a folder that cannot be listed";
     default:
       return "which cannot be opened as a disc image (ISO, raw BIN/IMG, cue sheet, CloneCD, "
              "Alcohol or Nero)";

@@ -31,6 +31,8 @@
 //                               read, or a block device on a host that reads none
 //   18 k_refused_device_error   path, error: a block device that cannot be opened
 //   19                          reserved for drives read as devices
+//   20 k_refused_unlisted      folder: a folder whose listing failed before a .SND file
+//                               came (no right to list it, a read error)
 //
 //   kind: 0 k_kind_none, 1 k_kind_iso (2048-byte sectors), 2 k_kind_raw (raw
 //   sectors), 3 k_kind_cue (cue sheet), 4 k_kind_clone_cd, 5 k_kind_alcohol,
@@ -59,6 +61,7 @@ inline constexpr int k_refused_not_ready = 15;
 inline constexpr int k_refused_permission = 16;
 inline constexpr int k_refused_device_kind = 17;
 inline constexpr int k_refused_device_error = 18;
+inline constexpr int k_refused_unlisted = 20;
 
 inline constexpr int k_kind_none = 0;
 inline constexpr int k_kind_iso = 1;
