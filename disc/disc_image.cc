@@ -13,7 +13,6 @@
 #include "disc/sector.h"
 #include "disc/track_read.h"
 #include "platform/image_file.h"
-#include "platform/new_file.h"
 
 namespace {
 
@@ -140,11 +139,9 @@ void list(disc_image* d, const uint8_t* dir, size_t len, bool joliet) {
       chaining = false;
     }
     if (!chaining) {
-      // A name holding a separator of the host ('/'; on Windows also '\\' and
-      // ':', trail bytes of double-byte characters apart) is no name a folder
-      // of that host can hold, and its WAV files would be written as a path.
-      if (iso_record_name(r, joliet, name, sizeof name) < 0 || new_file_leaf_at(name) != 0)
-        continue;
+      // A name holding a separator of the host is listed too: it gets its
+      // result line, and whoever opens it refuses it.
+      if (iso_record_name(r, joliet, name, sizeof name) < 0) continue;
       pending.name = name;
       chain_first = r;
     }

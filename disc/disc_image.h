@@ -4,9 +4,8 @@
 // Nero; see rip_open.h), told apart by content. Its root directory is listed as a lettered
 // host shows it: Joliet names when there are, else the primary names; "." and
 // ".." left out; directories (size 0) and hidden entries kept; in the
-// directory's own order; a name holding a path separator of the host ('/',
-// on Windows also '\' and ':') left out. Every byte of the image and the
-// sheet is untrusted.
+// directory's own order; names as they are, a separator of the host
+// included. Every byte of the image and the sheet is untrusted.
 #pragma once
 
 #include <cstddef>

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "drive/drive_search.h"
+#include "fileio/wav_commit.h"
 #include "messages/errormes.h"
 #include "platform/console.h"
 #include "voice/dec_vos.h"
@@ -17,6 +18,8 @@ drv_entry g_entry;
 
 int32_t extract_pass(const char* pattern, bool* started) {
   *started = false;
+  // What an earlier pass wrote may be replaced, as files from before are.
+  wav_new_run();
   // The pattern first, as the file paths are made from it: what is handed on
   // is a defined text even where the drive's root would not fit.
   char path[drv_path_cap];

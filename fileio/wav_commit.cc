@@ -1,11 +1,15 @@
 #include "fileio/wav_commit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "fileio/wav_header.h"
 #include "platform/console.h"
 #include "platform/new_file.h"
+#include "platform/shown_name.h"
 
 namespace {
 
@@ -23,6 +27,43 @@ struct pending_wav {
 pending_wav g_wav;
 unsigned long g_serial = 0;
 bool g_unnamed_fails = false;  // a link of an unnamed file failed: use none
+
+// The identities of the WAVs this run finished, 16 bytes each: the first
+// g_sorted in order, the latest few after them as they came, merged in once
+// there are k_unsorted_cap of them, so that neither a look-up nor an addition
+// goes through them all each time.
+using file_key = std::pair<uint64_t, uint64_t>;
+std::vector<file_key> g_written;
+size_t g_sorted = 0;
+constexpr size_t k_unsorted_cap = 64;
+
+// True when id is that of a WAV this run finished.
+bool finished_in_this_run(const new_file_id& id) {
+  if (!id.known) return false;
+  const file_key k{id.volume, id.index};
+  const auto sorted_end = g_written.begin() + static_cast<std::ptrdiff_t>(g_sorted);
+  return std::binary_search(g_written.begin(), sorted_end, k) ||
+         std::find(sorted_end, g_written.end(), k) != g_written.end();
+}
+
+// Notes a WAV just put in place. One whose identity the host cannot tell is
+// not kept from being replaced.
+void note_finished(const new_file_id& id) {
+  if (!id.known) return;
+  g_written.push_back({id.volume, id.index});
+  if (g_written.size() - g_sorted < k_unsorted_cap) return;
+  const auto sorted_end = g_written.begin() + static_cast<std::ptrdiff_t>(g_sorted);
+  std::sort(sorted_end, g_written.end());
+  std::inplace_merge(g_written.begin(), sorted_end, g_written.end());
+  g_sorted = g_written.size();
+}
+
+// Which file f is, for note_finished once it is in place.
+new_file_id identity_of(new_file f) {
+  new_file_id id;
+  if (new_file_identity(f, &id) != 0) id = new_file_id{};
+  return id;
+}
 
 void give_up() {
   if (g_wav.file != -1) new_file_close(g_wav.file);
@@ -107,8 +148,19 @@ int32_t wav_begin(const char* name, uint32_t count, int32_t rate, uint16_t bits,
 
   // A read-only file or a folder of that name is not replaced, as it would
   // not have been opened for writing.
-  int there = new_file_replaceable(name);
+  // Which file is there is asked only once the run has finished a WAV.
+  new_file_id there_id;
+  int there = new_file_replaceable(name, g_written.empty() ? nullptr : &there_id);
   if (there < 0) return -602;
+  if (there == 1 && finished_in_this_run(there_id)) {
+    // Why the voice fails, for whoever wonders; standard output keeps the
+    // program's own texts. A name from the disc may hold control bytes.
+    std::fprintf(stderr,
+                 "velmora-voice: %s is not written: it would replace a WAV file this run wrote "
+                 "(a folder that ignores case takes names that differ only in case for one)\n",
+                 shown_name(name, true).c_str());
+    return -602;
+  }
   g_wav.named = false;
   if (there == 0 && !g_unnamed_fails) {
     // The name is free: a file without a name, named once whole, leaves
@@ -153,12 +205,14 @@ int32_t wav_finish() {
     if (new_file_link(g_wav.file, g_wav.name, &exists) == 0) {
       new_file file = g_wav.file;
       g_wav.file = -1;
+      const new_file_id id = identity_of(file);
       // Nothing was under the name before: a file that did not close well
       // simply goes again.
       if (new_file_close(file) != 0) {
         new_file_remove(g_wav.name);
         return -602;
       }
+      note_finished(id);
       con_fill("done > %s\n", g_wav.name);
       return 0;
     }
@@ -171,16 +225,24 @@ int32_t wav_finish() {
   }
   new_file file = g_wav.file;
   g_wav.file = -1;
+  const new_file_id id = identity_of(file);
   if (new_file_close(file) != 0 || new_file_replace(g_wav.temp, g_wav.name) != 0) {
     give_up();
     return -602;
   }
   new_file_disarm();
   g_wav.named = false;
+  note_finished(id);
   con_fill("done > %s\n", g_wav.name);
   return 0;
 }
 
 void wav_abandon() {
   if (g_wav.file != -1) give_up();
+}
+
+void wav_new_run() {
+  g_written.clear();
+  g_written.shrink_to_fit();
+  g_sorted = 0;
 }

@@ -1,5 +1,4 @@
 // The mapping the environment gives a letter, the same on every host.
-#include <filesystem>
 #include <string>
 
 #include "platform/ascii.h"
@@ -15,10 +14,7 @@ std::string drive_mapping(int letter) {
 int drive_mapped_kind(int letter) {
   std::string mapped = drive_mapping(letter);
   if (mapped.empty()) return -1;
-  std::error_code ec;
-  std::filesystem::file_status st = std::filesystem::status(mapped, ec);
-  if (!std::filesystem::exists(st)) return 0;
-  return std::filesystem::is_directory(st) ? 1 : 2;
+  return drive_path_kind(mapped);
 }
 
 std::string drive_note(int letter) {

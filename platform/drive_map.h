@@ -41,3 +41,9 @@ std::string drive_note(int letter);
 // The host's half of drive_note for a letter without a mapping: "" where the
 // letter leads somewhere (on Windows, always).
 std::string drive_unmapped_note(int letter);
+
+// The host's look at what a mapping names, the path in the host's own
+// encoding of names (on Windows the ANSI code page, looked up through the
+// wide names of the file system): 0 nothing there, 1 a folder, 2 anything
+// else.
+int drive_path_kind(const std::string& path);

@@ -19,6 +19,13 @@ bool is_there(const std::string& p) {
 
 }  // namespace
 
+int drive_path_kind(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::file_status st = std::filesystem::status(path, ec);
+  if (!std::filesystem::exists(st)) return 0;
+  return std::filesystem::is_directory(st) ? 1 : 2;
+}
+
 std::string drive_env(const char* name) {
   const char* v = std::getenv(name);
   return v != nullptr ? v : "";

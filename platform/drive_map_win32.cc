@@ -31,5 +31,15 @@ std::string drive_directory(int letter) {
   return std::string(1, static_cast<char>(letter)) + ":\\";
 }
 
+int drive_path_kind(const std::string& path) {
+  // The narrow forms of the file functions would take the path as UTF-8 or
+  // with best fit, not as the code page's own text.
+  std::wstring wide;
+  if (path.empty() || !wide_from(CP_ACP, path.data(), path.size(), &wide)) return 0;
+  DWORD a = GetFileAttributesW(wide.c_str());
+  if (a == INVALID_FILE_ATTRIBUTES) return 0;
+  return (a & FILE_ATTRIBUTE_DIRECTORY) != 0 ? 1 : 2;
+}
+
 // A letter always names a drive here; a drive without a disc says so itself.
 std::string drive_unmapped_note(int /*letter*/) { return ""; }

@@ -10,6 +10,8 @@
 // interruption (SIGINT, SIGQUIT, SIGTERM, SIGHUP, and SIGXFSZ of a file-size
 // limit on POSIX; the console's Ctrl-C, Break and close events on Windows)
 // removes it before the process ends as the interruption would have ended it.
+// On Windows a file of new_file_create is also removed by the system when
+// the process ends, however it ends, before new_file_close closed it.
 #pragma once
 
 #include <cstddef>
@@ -38,12 +40,26 @@ new_file new_file_create(const char* path, bool* exists);
 int new_file_write(new_file f, const uint8_t* head, size_t head_len, const uint8_t* body,
                    size_t body_len);
 
-// Closes the file; 0, or -1 when the close reported a failure.
+// Closes the file (on Windows, one of new_file_create then stays when the
+// process ends); 0, or -1 when the close reported a failure.
 int new_file_close(new_file f);
 
+// Which file a name leads to, or an open file is: the volume (POSIX: the
+// device; Windows: the volume's serial number) and the file's number on it
+// (the inode; the file index). Every name of one file gives the same identity,
+// whatever case it is written in on a file system that ignores case, and a
+// rename keeps it. known is false where the host cannot tell, and for a link
+// or junction, which is no file this program writes.
+struct new_file_id {
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  bool known = false;
+};
+
 // What path names now: 0 nothing; 1 a file open to writing or a link (may be
-// replaced); -1 anything else (a read-only file, a folder: refused).
-int new_file_replaceable(const char* path);
+// replaced); -1 anything else (a read-only file, a folder: refused). With id
+// not null, a result of 1 also tells which file is there.
+int new_file_replaceable(const char* path, new_file_id* id);
 
 // Puts the file named from in place of what to names, at once; a link under
 // to is replaced, never followed. Returns 0, or -1 with both names as they
@@ -51,6 +67,10 @@ int new_file_replaceable(const char* path);
 int new_file_replace(const char* from, const char* to);
 
 void new_file_remove(const char* path);
+
+// Which file f, open from new_file_create or new_file_create_unnamed, is
+// (see new_file_id). Returns 0, or -1 when the host cannot tell.
+int new_file_identity(new_file f, new_file_id* out);
 
 // Arms the removal of path on interruption (path is copied; at most
 // new_file_path_cap bytes with its terminator); disarm once it is renamed or

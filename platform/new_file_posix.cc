@@ -153,10 +153,12 @@ int new_file_write(new_file f, const uint8_t* head, size_t head_len, const uint8
 
 int new_file_close(new_file f) { return close(static_cast<int>(f)) == 0 ? 0 : -1; }
 
-int new_file_replaceable(const char* path) {
+int new_file_replaceable(const char* path, new_file_id* id) {
   struct stat st;
   if (lstat(path, &st) != 0) return errno == ENOENT ? 0 : -1;
+  if (id != nullptr) *id = new_file_id{};
   if (S_ISLNK(st.st_mode)) return 1;
+  if (id != nullptr) *id = new_file_id{static_cast<uint64_t>(st.st_dev), st.st_ino, true};
   if (S_ISDIR(st.st_mode)) return -1;
   return access(path, W_OK) == 0 ? 1 : -1;
 }
@@ -164,6 +166,13 @@ int new_file_replaceable(const char* path) {
 int new_file_replace(const char* from, const char* to) { return rename(from, to) == 0 ? 0 : -1; }
 
 void new_file_remove(const char* path) { unlink(path); }
+
+int new_file_identity(new_file f, new_file_id* out) {
+  struct stat st;
+  if (fstat(static_cast<int>(f), &st) != 0) return -1;
+  *out = new_file_id{static_cast<uint64_t>(st.st_dev), st.st_ino, true};
+  return 0;
+}
 
 int new_file_copy(new_file from, new_file to) {
   static uint8_t buf[64 << 10];

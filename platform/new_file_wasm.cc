@@ -46,11 +46,19 @@ int new_file_write(new_file f, const uint8_t* head, size_t head_len, const uint8
 // The bytes are in their Blobs once written: nothing is left to flush.
 int new_file_close(new_file /*f*/) { return 0; }
 
-int new_file_replaceable(const char* path) { return vv_exists(path) != 0 ? 1 : 0; }
+// A file the worker has put in place has left it for the page at once
+// (vvReplace): no name here ever holds a finished file, so none needs to be
+// told from another.
+int new_file_replaceable(const char* path, new_file_id* id) {
+  if (id != nullptr) *id = new_file_id{};
+  return vv_exists(path) != 0 ? 1 : 0;
+}
 
 int new_file_replace(const char* from, const char* to) { return vv_replace(from, to); }
 
 void new_file_remove(const char* path) { vv_remove(path); }
+
+int new_file_identity(new_file /*f*/, new_file_id* /*out*/) { return -1; }
 
 void new_file_arm(const char* /*path*/) {}
 

@@ -2,6 +2,12 @@
 // MOVEFILE_REPLACE_EXISTING, and a console control handler that removes the
 // armed temporary on Ctrl-C, Break and the closing of the console.
 //
+// While a new file is open it is also marked for deletion (its disposition),
+// so that the system removes it if the process ends before it is closed,
+// however it ends: Wine ends the process on a closed terminal with SIGHUP,
+// and no handler of the console runs then. The mark is taken back when the
+// file is closed, just before it is put in place.
+//
 // Names arrive in the ANSI code page and are used by the "\\?\" form of their
 // full path: a temporary's name is longer than its WAV's, and in a folder
 // where the WAV's full name just fits the classic 260-character limit, the
@@ -25,6 +31,8 @@ constexpr size_t k_long_cap = 32768;
 // disarmed: its full path, for the handler, which must not allocate.
 wchar_t g_armed_path[k_long_cap];
 bool g_armed = false;
+// The open new file marked for deletion, whose mark its close takes back.
+HANDLE g_marked = INVALID_HANDLE_VALUE;
 // The handler runs on a thread of its own. Creating a temporary, arming it,
 // renaming it and the handler take turns: the handler never removes a name
 // that is being put in place, nor misses a file being created, and a name is
@@ -50,6 +58,14 @@ BOOL CALLBACK set_up(PINIT_ONCE, PVOID, PVOID*) {
 }
 
 void set_up_once() { InitOnceExecuteOnce(&g_once, set_up, nullptr, nullptr); }
+
+// Sets or takes back the file's mark for deletion when its last handle
+// closes.
+bool mark_for_deletion(HANDLE h, bool deleted) {
+  FILE_DISPOSITION_INFO d{};
+  d.DeleteFile = deleted ? TRUE : FALSE;
+  return SetFileInformationByHandle(h, FileDispositionInfo, &d, sizeof d) != 0;
+}
 
 // The "\\?\" form of the full path of an ANSI path: "\\?\C:\x\y",
 // "\\?\UNC\host\share\y". False when the path does not decode, has no full
@@ -96,12 +112,15 @@ new_file new_file_create(const char* path, bool* exists) {
   // The create and the arming are one turn of the lock: a Ctrl-C either comes
   // first, and the create then never runs, or finds the file armed.
   EnterCriticalSection(&g_lock);
-  HANDLE h = CreateFileW(at.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  // DELETE for the mark for deletion, FILE_READ_ATTRIBUTES for its identity.
+  HANDLE h = CreateFileW(at.c_str(), GENERIC_WRITE | DELETE | FILE_READ_ATTRIBUTES,
+                         FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
   DWORD e = GetLastError();
   if (h != INVALID_HANDLE_VALUE) {
     std::wmemcpy(g_armed_path, at.c_str(), at.size() + 1);
     g_armed = true;
+    // Where the file system has no such mark, the handler alone removes it.
+    if (mark_for_deletion(h, true)) g_marked = h;
   }
   LeaveCriticalSection(&g_lock);
   if (h == INVALID_HANDLE_VALUE) {
@@ -132,9 +151,35 @@ int new_file_write(new_file f, const uint8_t* head, size_t head_len, const uint8
   return write_all(h, head, head_len) && write_all(h, body, body_len) ? 0 : -1;
 }
 
-int new_file_close(new_file f) { return CloseHandle(reinterpret_cast<HANDLE>(f)) != 0 ? 0 : -1; }
+int new_file_close(new_file f) {
+  HANDLE h = reinterpret_cast<HANDLE>(f);
+  bool kept = true;
+  if (h == g_marked) {
+    // In turn with the handler: once it has run, the mark stays and the
+    // file goes with the process.
+    EnterCriticalSection(&g_lock);
+    kept = mark_for_deletion(h, false);
+    g_marked = INVALID_HANDLE_VALUE;
+    LeaveCriticalSection(&g_lock);
+  }
+  // A mark that could not be taken back removes the file as it closes: it
+  // cannot be put in place, and the caller hears of a failure.
+  return CloseHandle(h) != 0 && kept ? 0 : -1;
+}
 
-int new_file_replaceable(const char* path) {
+namespace {
+
+bool identity_of(HANDLE h, new_file_id* out) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(h, &info)) return false;
+  *out = new_file_id{info.dwVolumeSerialNumber,
+                     (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow, true};
+  return true;
+}
+
+}  // namespace
+
+int new_file_replaceable(const char* path, new_file_id* id) {
   std::wstring at;
   if (!long_path(path, &at)) return -1;
   DWORD a = GetFileAttributesW(at.c_str());
@@ -142,8 +187,26 @@ int new_file_replaceable(const char* path) {
     DWORD e = GetLastError();
     return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? 0 : -1;
   }
+  if (id != nullptr) *id = new_file_id{};
   if (a & FILE_ATTRIBUTE_REPARSE_POINT) return 1;
-  return (a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) == 0 ? 1 : -1;
+  if ((a & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) return -1;
+  if (id != nullptr) {
+    // Opened to read its attributes alone, shared every way so that nothing
+    // another holds open is in the way. (Wine shows a link of the host as
+    // what it leads to.)
+    HANDLE h = CreateFileW(at.c_str(), FILE_READ_ATTRIBUTES,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      identity_of(h, id);
+      CloseHandle(h);
+    }
+  }
+  return 1;
+}
+
+int new_file_identity(new_file f, new_file_id* out) {
+  return identity_of(reinterpret_cast<HANDLE>(f), out) ? 0 : -1;
 }
 
 int new_file_replace(const char* from, const char* to) {

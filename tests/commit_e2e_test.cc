@@ -1,6 +1,7 @@
 // How the program leaves its output folder, run as a user runs it: links
 // planted under WAV names, an earlier file when a write fails, permissions,
-// and interruptions while a large voice is being written.
+// interruptions while a large voice is being written, and WAVs of one run
+// that would replace each other.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -15,6 +16,7 @@
 
 #include "platform/new_file.h"
 #include "tests/test_support.h"
+#include "tools/iso_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -288,6 +290,91 @@ TEST(Commit, WhatAHardKillLeavesDoesNotStopTheNextRun) {
     EXPECT_EQ(fs::file_size(out.file(d.wav(1))), 44 + 2 * d.voices[1].size());
     EXPECT_EQ(fs::file_size(out.file(d.wav(2))), 44 + 2 * d.voices[2].size());
   }
+}
+
+std::string write_failed_line(const std::string& shown) {
+  return E + sjis("ファイルの書き込みに失敗しました。") + "in wav_out\nFailure > " + shown + "\n\n";
+}
+
+TEST(Commit, AWavOfThisRunIsNeverReplacedByALaterFilesWav) {
+  // Two root entries of one name: the second's WAVs would land on the
+  // first's. Its first voice fails, the first's WAVs stay; a second run
+  // replaces what the first run wrote, as any file from before.
+  const std::vector<int16_t> a = ramp(50, 1), b = ramp(60, 2), c = ramp(70, 3);
+  iso_file first, second;
+  first.name = second.name = "INTER01.SND";
+  first.data = snd_file({a, b});
+  second.data = snd_file({c});
+  temp_dir t, out;
+  ASSERT_TRUE(write_bytes(t.file("twice.iso"), iso_image({first, second}, false).image));
+  for (int run = 0; run < 2; ++run) {
+    SCOPED_TRACE(run);
+    run_result r = run_on_image(t.file("twice.iso"), out.path);
+    EXPECT_EQ(r.out, dialogue_head() +
+                         "done > INTER01_01.WAV\ndone > INTER01_02.WAV\nSuccess > INTER01\n\n" +
+                         write_failed_line("INTER01"));
+    EXPECT_NE(
+        r.err.find("INTER01_01.WAV is not written: it would replace a WAV file this run wrote"),
+        std::string::npos);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_bytes(out.file("INTER01_01.WAV")), expected_wav(a, 11000));
+    EXPECT_EQ(read_bytes(out.file("INTER01_02.WAV")), expected_wav(b, 11000));
+    EXPECT_EQ(list_dir(out.path), "INTER01_01.WAV INTER01_02.WAV");
+  }
+}
+
+// A folder that ignores case, as on Windows, FAT or a share: NTFS in a file
+// made for it, through FUSE with names folded. Needs root and ntfs-3g.
+struct case_blind_folder {
+  temp_dir base;
+  std::string path, why_not;
+  bool mounted = false;
+  case_blind_folder() {
+    if (geteuid() != 0) {
+      why_not = "mounting a file system needs root";
+      return;
+    }
+    if (std::system("command -v mkntfs >/dev/null && command -v lowntfs-3g >/dev/null") != 0) {
+      why_not = "needs mkntfs and lowntfs-3g (Debian: ntfs-3g)";
+      return;
+    }
+    path = base.file("mnt");
+    fs::create_directory(path);
+    const std::string image = base.file("ntfs.img");
+    const std::string make = "truncate -s 16M '" + image + "' && mkntfs -F -Q -q '" + image +
+                             "' >/dev/null 2>&1 && lowntfs-3g -o ignore_case '" + image + "' '" +
+                             path + "'";
+    mounted = std::system(make.c_str()) == 0;
+    if (!mounted) why_not = "could not mount NTFS through FUSE here (no /dev/fuse?)";
+  }
+  ~case_blind_folder() {
+    if (mounted) std::system(("umount '" + path + "'").c_str());
+  }
+};
+
+TEST(Commit, NamesThatDifferOnlyInCaseDoNotReplaceEachOthersWavsInAFolderThatIgnoresCase) {
+  case_blind_folder out;
+  if (!out.mounted) GTEST_SKIP() << out.why_not;
+  const std::vector<int16_t> a = ramp(50, 1), b = ramp(60, 2), c = ramp(70, 3);
+  iso_file upper, lower;
+  upper.name = "INTER01.SND";
+  upper.data = snd_file({a, b});
+  lower.name = "INTER01L.SND";
+  lower.joliet_name = "inter01.snd";  // Joliet keeps both
+  lower.data = snd_file({c});
+  temp_dir t;
+  ASSERT_TRUE(write_bytes(t.file("case.iso"), iso_image({upper, lower}, true).image));
+  run_result r = run_on_image(t.file("case.iso"), out.path);
+  EXPECT_EQ(r.out, dialogue_head() +
+                       "done > INTER01_01.WAV\ndone > INTER01_02.WAV\nSuccess > INTER01\n\n" +
+                       write_failed_line("inter01"));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_bytes(out.path + "/INTER01_01.WAV"), expected_wav(a, 11000));
+  EXPECT_EQ(read_bytes(out.path + "/INTER01_02.WAV"), expected_wav(b, 11000));
+  size_t files = 0;
+  for (const auto& e : fs::directory_iterator(out.path))
+    files += e.path().filename() != "$RECYCLE.BIN";
+  EXPECT_EQ(files, 2u);  // no temporary left
 }
 
 }  // namespace

@@ -205,29 +205,20 @@ TEST(DiscNames, VersionAndLoneTrailingDotGoJolietNamesAreConverted) {
   b.joliet_name = "Inter \xC3\xA9t\xC3\xA9.snd";  // "Inter été.snd"
   c.name = "A.B.C";
   c.data = bytes(10, 3);
-  iso_file slash = c;
-  slash.name = "INTER/X.SND";  // left out: it would name a path
-  EXPECT_EQ(names_of(iso_image({a, b, slash, c}, false).image),
-            (std::vector<std::string>{"README", "INTER01.SND", "A.B.C"}));
-  // A backslash or a colon is a byte of a name on POSIX; on Windows it would
-  // put the WAV files in a subfolder or a stream of another file.
-  iso_file backslash = c, colon = c;
+  // Names that hold a separator of the host are listed as they are: the
+  // driver gives each its result line.
+  iso_file slash = c, backslash = c, colon = c;
+  slash.name = "INTER/X.SND";
   backslash.name = "INTER\\X.SND";
   colon.name = "INTER:X.SND";
   iso_file joliet_backslash = c;
   joliet_backslash.name = "INTERY.SND";
   joliet_backslash.joliet_name = "INTER\\Y.SND";
-#ifdef _WIN32
-  EXPECT_EQ(names_of(iso_image({a, backslash, colon}, false).image),
-            (std::vector<std::string>{"README"}));
-  EXPECT_EQ(names_of(iso_image({a, joliet_backslash}, true).image),
-            (std::vector<std::string>{"README"}));
-#else
-  EXPECT_EQ(names_of(iso_image({a, backslash, colon}, false).image),
-            (std::vector<std::string>{"README", "INTER\\X.SND", "INTER:X.SND"}));
+  EXPECT_EQ(names_of(iso_image({a, b, slash, backslash, colon, c}, false).image),
+            (std::vector<std::string>{"README", "INTER01.SND", "INTER/X.SND", "INTER\\X.SND",
+                                      "INTER:X.SND", "A.B.C"}));
   EXPECT_EQ(names_of(iso_image({a, joliet_backslash}, true).image),
             (std::vector<std::string>{"README", "INTER\\Y.SND"}));
-#endif
 #ifndef _WIN32
   // Windows gives them in its ANSI code page, as its own search would.
   EXPECT_EQ(names_of(iso_image({a, b, c}, true).image),

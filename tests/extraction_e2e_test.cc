@@ -6,9 +6,12 @@
 #include <windows.h>
 #endif
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "tests/test_support.h"
+#include "tools/iso_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -241,6 +244,54 @@ TEST(Extraction, FilesOfTwoGibibytesAndMoreAreRefusedBeforeTheyAreRead) {
   EXPECT_EQ(r.out, want);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(list_dir(out.path), "");
+}
+
+TEST(Extraction, AnImageNameThatHoldsASeparatorOfTheHostFailsAsAFileThatDoesNotOpen) {
+  // Never opened as a path nor written into a folder, never left unmentioned.
+  // A backslash and a colon are bytes of a Linux name; on Windows they are
+  // separators, as the slash is everywhere.
+#ifdef _WIN32
+  const bool separators_here = true;
+#else
+  const bool separators_here = false;
+#endif
+  struct row {
+    const char* name;
+    bool separator;
+  };
+  const row rows[] = {{"INTER/A.SND", true},
+                      {"INTER\\B.SND", separators_here},
+                      {"INTER:C.SND", separators_here},
+                      {"INTERD.SND", false}};
+  const std::vector<int16_t> a = tone(6, 1);
+  std::vector<iso_file> files;
+  for (const row& r : rows) {
+    iso_file f;
+    f.name = r.name;
+    f.data = snd_file({a});
+    files.push_back(f);
+  }
+  temp_dir t, out;
+  ASSERT_TRUE(write_bytes(t.file("names.iso"), iso_image(files, false).image));
+  run_result r = run_on_image(t.file("names.iso"), out.path);
+  std::string want = dialogue_head();
+  std::vector<std::string> wavs;
+  for (const row& row : rows) {
+    std::string base(row.name, std::strlen(row.name) - 4);
+    if (row.separator) {
+      want += E + sjis("ファイルが見つかりません。> ") +
+              path_in_image(t.file("names.iso"), row.name) + "\nFailure > " + row.name + "\n\n";
+    } else {
+      want += "done > " + base + "_01.WAV\nSuccess > " + base + "\n\n";
+      wavs.push_back(base + "_01.WAV");
+    }
+  }
+  EXPECT_EQ(r.out, want);
+  EXPECT_EQ(r.status, 0);
+  std::sort(wavs.begin(), wavs.end());
+  std::string listed;
+  for (const std::string& w : wavs) listed += (listed.empty() ? "" : " ") + w;
+  EXPECT_EQ(list_dir(out.path), listed);
 }
 
 #ifndef _WIN32

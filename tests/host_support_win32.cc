@@ -225,4 +225,62 @@ bool make_symlink(const std::string& target, const std::string& link) {
   return false;
 }
 
+namespace {
+
+// Starts a program of the host under Wine, as make_symlink starts ln, on
+// arguments without blanks. Wine does not say when such a program ends.
+bool start_host(const std::string& cmd) {
+  if (cmd.find_first_of("\t\"") != std::string::npos) return false;
+  std::string line = cmd;
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                      &pi)) {
+    return false;
+  }
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  return true;
+}
+
+bool listing_shows(const std::string& folder, const std::string& name) {
+  std::wstring pattern(folder.begin(), folder.end());
+  pattern += pattern.empty() || pattern.back() != L'\\' ? L"\\*" : L"*";
+  const std::wstring want(name.begin(), name.end());
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW(pattern.c_str(), &found);
+  bool there = false;
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      there = there || want == found.cFileName;
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+  }
+  return there;
+}
+
+// Waits until the folder's listing shows the name, or no longer does.
+bool wait_listing(const std::string& folder, const std::string& name, bool shown) {
+  for (int i = 0; i < 200; ++i) {
+    if (listing_shows(folder, name) == shown) return true;
+    Sleep(10);
+  }
+  return false;
+}
+
+}  // namespace
+
+bool host_copy_as(const std::string& from, const std::string& folder, const std::string& name) {
+  const std::string src = unix_path(windows_path(from)), dir = unix_path(windows_path(folder));
+  if (src.empty() || dir.empty() || name.find(' ') != std::string::npos) return false;
+  return start_host("/bin/cp " + src + " " + dir + "/" + name) && wait_listing(folder, name, true);
+}
+
+bool host_remove(const std::string& folder, const std::string& name) {
+  const std::string dir = unix_path(windows_path(folder));
+  if (dir.empty() || name.find(' ') != std::string::npos) return false;
+  return start_host("/bin/rm -f " + dir + "/" + name) && wait_listing(folder, name, false);
+}
+
 bool read_only_is_enforced() { return true; }

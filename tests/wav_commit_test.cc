@@ -1,5 +1,6 @@
 // Committing a WAV whole, in process, on every host: links under the final
-// name, taken temporary names, an earlier file that may not be replaced.
+// name, taken temporary names, an earlier file that may not be replaced, and
+// the run's own WAVs, which are never replaced.
 #include "fileio/wav_commit.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,17 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+// Every test of this program is a run of its own: the WAVs an earlier test in
+// the same process wrote are gone with their folders, and a file made now may
+// get the number one of them had.
+struct new_run_per_test : testing::EmptyTestEventListener {
+  void OnTestStart(const testing::TestInfo&) override { wav_new_run(); }
+};
+const bool g_new_run_per_test = [] {
+  testing::UnitTest::GetInstance()->listeners().Append(new new_run_per_test);
+  return true;
+}();
 
 const bytes k_data = {1, 2, 3, 4, 5, 6};
 
@@ -127,6 +139,74 @@ TEST(WavCommit, PiecesMakeOneFileAndAGivenUpWavLeavesNothing) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "done > " + name + "\n");
   EXPECT_EQ(read_bytes(name), wav_of(k_data, 11000));
   EXPECT_EQ(list_dir(d.path), "P.WAV");
+}
+
+// Another name of one file is what a folder that ignores case makes of a
+// name in other case; a hard link gives one on any file system.
+bool make_hard_link(const std::string& target, const std::string& link) {
+  std::error_code ec;
+  fs::create_hard_link(target, link, ec);
+  return !ec;
+}
+
+TEST(WavCommit, AWavThisRunWroteIsNeverReplacedAFileFromBeforeIs) {
+  temp_dir d, other;
+  const bytes first = {1, 2, 3, 4}, second = {9, 8, 7, 6};
+  write_bytes(d.file("OLD.WAV"), {'o', 'l', 'd'});
+  ASSERT_EQ(quiet_wav_out(d.file("A.WAV"), first), 0);
+  EXPECT_EQ(quiet_wav_out(d.file("OLD.WAV"), first), 0);  // from before the run: replaced
+  std::vector<std::string> names = {"A.WAV", "OLD.WAV"};
+  if (make_hard_link(d.file("A.WAV"), other.file("SAME.WAV"))) names.push_back("SAME.WAV");
+  // A link to one of them is a file of its own: replaced, never written
+  // through. (Wine shows a link of the host as what it leads to.)
+  std::error_code ec;
+  const bool link = make_symlink(d.file("A.WAV"), other.file("LINK.WAV")) &&
+                    fs::is_symlink(fs::symlink_status(other.file("LINK.WAV"), ec));
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    const std::string path = name == "SAME.WAV" ? other.file(name) : d.file(name);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(wav_out(path.c_str(), second.data(), 4, 11000, 16, 1), -602);
+    // In pieces too: refused before anything is made.
+    EXPECT_EQ(wav_begin(path.c_str(), 4, 11000, 16, 1), -602);
+    std::fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(path + " is not written"),
+              std::string::npos);
+    EXPECT_EQ(read_bytes(path), wav_of(first, 11000));
+  }
+  EXPECT_EQ(list_dir(d.path), "A.WAV OLD.WAV");
+  if (link) {
+    EXPECT_EQ(quiet_wav_out(other.file("LINK.WAV"), second), 0);
+    EXPECT_FALSE(fs::is_symlink(other.file("LINK.WAV")));
+    EXPECT_EQ(read_bytes(d.file("A.WAV")), wav_of(first, 11000));
+  }
+  // A new run may replace what the last one wrote.
+  wav_new_run();
+  EXPECT_EQ(quiet_wav_out(d.file("A.WAV"), second), 0);
+  EXPECT_EQ(read_bytes(d.file("A.WAV")), wav_of(second, 11000));
+}
+
+TEST(WavCommit, EveryWavOfALongRunIsKnownAsItsOwn) {
+  // More WAVs than are kept unsorted, so that the merged ones are looked up
+  // too, in whatever order the file system numbers them.
+  temp_dir d;
+  const int n = 300;
+  auto name = [&](int i) {
+    char leaf[16];
+    std::snprintf(leaf, sizeof leaf, "W%d.WAV", i);
+    return d.file(leaf);
+  };
+  for (int i = 0; i < n; ++i) ASSERT_EQ(quiet_wav_out(name(i), k_data), 0);
+  write_bytes(d.file("LATER.WAV"), {'x'});
+  testing::internal::CaptureStderr();
+  for (int i = n - 1; i >= 0; --i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(quiet_wav_out(name(i), k_data), -602);
+  }
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(quiet_wav_out(d.file("LATER.WAV"), k_data), 0);
 }
 
 }  // namespace

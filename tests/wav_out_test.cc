@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "fileio/wav_commit.h"
 #include "tests/test_support.h"
 
 namespace fs = std::filesystem;
@@ -72,6 +73,7 @@ TEST(WavOut, LengthsAndFormats) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
+    wav_new_run();  // each row replaces the last row's file, as a run of its own
     written w = write(d.file("X.WAV"), data, r.count, 8000, r.bits, r.channels);
     EXPECT_EQ(w.result, 0);
     ASSERT_EQ(w.file.size(), 44 + r.data_len);

@@ -1,6 +1,7 @@
-// The Windows host: names the ANSI code page cannot hold, the short names the
-// search also matches, folders ending in a double-byte character, long paths
-// of temporaries and the console's Ctrl-C. The name cases run under the code
+// The Windows host: names the ANSI code page cannot hold, names that would be
+// paths, names that differ only in case, the short names the search also
+// matches, folders ending in a double-byte character, long paths of
+// temporaries, the console's Ctrl-C and its closing. The name cases run under the code
 // page they are made for: 1252 by default, 932 in a Japanese locale (see
 // tests/CMakeLists.txt).
 #include <gtest/gtest.h>
@@ -19,6 +20,13 @@
 #include "tools/iso_writer.h"
 
 namespace fs = std::filesystem;
+
+// Under Wine: copies the file from into folder (both Windows paths) under
+// name, a host name that Windows could not create ("A\\B.SND"), with the
+// host's cp. False where that cannot be done (tests/host_support_win32.cc).
+bool host_copy_as(const std::string& from, const std::string& folder, const std::string& name);
+// Removes what host_copy_as made.
+bool host_remove(const std::string& folder, const std::string& name);
 
 namespace {
 
@@ -172,6 +180,95 @@ TEST(WindowsNames, AMappingTheCodePageCannotHoldNeverNamesAnotherImage) {
   SetEnvironmentVariableW(L"VELMORA_DRIVE_Q", nullptr);
 }
 
+TEST(WindowsNames, AFolderEntryWhoseNameHoldsABackslashOrAColonIsNeverOpenedAsAPath) {
+  // Under Wine a host file may be named "INTERa\\X.SND": opened, that would be
+  // X.SND in the folder INTERa, another file, and its WAVs would go into a
+  // folder. ":" would name a stream.
+  const std::wstring root = empty_drive();
+  const std::string drive = std::string(1, test_drive_letter()) + ":\\";
+  const std::vector<int16_t> odd = tone(5, 1), inner = tone(7, 2);
+  temp_dir t, out;
+  ASSERT_TRUE(write_bytes(t.file("odd.SND"), snd_file({odd})));
+  for (const char* name : {"INTERa\\X.SND", "INTER:Y.SND"}) {
+    if (!host_copy_as(t.file("odd.SND"), drive, name)) {
+      GTEST_SKIP() << "needs Wine and the host's cp to make " << name;
+    }
+  }
+  // What the backslash would open: X.SND in the folder INTERa.
+  ASSERT_NE(CreateDirectoryW((root + L"INTERa").c_str(), nullptr), 0);
+  ASSERT_TRUE(put_file(root + L"INTERa\\X.SND", snd_file({inner})));
+  run_result r = run_drive(out.path);
+  std::string want = dialogue_head();
+  for (const char* name : {"INTER:Y.SND", "INTERa\\X.SND"}) {
+    const std::string line =
+        E + sjis("ファイルが見つかりません。> ") + drive + name + "\nFailure > " + name + "\n\n";
+    EXPECT_NE(r.out.find(line), std::string::npos) << name;
+    want += line;
+  }
+  EXPECT_EQ(r.out.size(), want.size());  // those two lines and nothing else
+  EXPECT_EQ(list_dir(out.path), "");
+  EXPECT_EQ(r.status, 0);
+  // Only the host can remove them; the next test's drive must be empty.
+  for (const char* name : {"INTERa\\X.SND", "INTER:Y.SND"}) EXPECT_TRUE(host_remove(drive, name));
+}
+
+TEST(WindowsNames, JolietNamesThatDifferOnlyInCaseNeverReplaceEachOthersWavs) {
+  // Joliet keeps INTER01.SND and inter01.snd apart; a Windows folder does
+  // not: inter01_01.WAV would replace INTER01_01.WAV.
+  const std::vector<int16_t> a = tone(6, 1), b = tone(8, 2), c = tone(9, 3);
+  iso_file upper, lower;
+  upper.name = "INTER01.SND";
+  upper.data = snd_file({a, b});
+  lower.name = "INTER01L.SND";
+  lower.joliet_name = "inter01.snd";
+  lower.data = snd_file({c});
+  temp_dir t, out;
+  ASSERT_TRUE(write_bytes(t.file("case.iso"), iso_image({upper, lower}, true).image));
+  run_result r = run_on_image(t.file("case.iso"), out.path);
+  EXPECT_EQ(r.out, dialogue_head() +
+                       "done > INTER01_01.WAV\ndone > INTER01_02.WAV\nSuccess > INTER01\n\n" + E +
+                       sjis("ファイルの書き込みに失敗しました。") +
+                       "in wav_out\nFailure > inter01\n\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_bytes(out.file("INTER01_01.WAV")), expected_wav(a, 11000));
+  EXPECT_EQ(read_bytes(out.file("INTER01_02.WAV")), expected_wav(b, 11000));
+  EXPECT_EQ(list_dir(out.path), "INTER01_01.WAV INTER01_02.WAV");
+  // A second run replaces the first run's WAVs, as any files from before.
+  r = run_on_image(t.file("case.iso"), out.path);
+  EXPECT_NE(r.out.find("done > INTER01_02.WAV\nSuccess > INTER01\n\n"), std::string::npos);
+  EXPECT_EQ(list_dir(out.path), "INTER01_01.WAV INTER01_02.WAV");
+}
+
+TEST(WindowsNames, TheNoteOnAMappingOutsideAsciiSeesWhatIsThere) {
+  // The mapping is in the ANSI code page; a narrow look-up would read its
+  // bytes as UTF-8 and call an existing folder or file missing.
+  std::string folder, image;
+  if (GetACP() == 932) {
+    folder = "空", image = "ボイス.iso";
+  } else if (GetACP() == 1252) {
+    folder = "Stimm\xC3\xA9", image = "V\xC3\xB6ice.iso";
+  } else {
+    GTEST_SKIP() << "needs the ANSI code page 932 or 1252";
+  }
+  temp_dir t;
+  const std::string base = t.path + "\\";
+  ASSERT_NE(CreateDirectoryW(wide(base + folder).c_str(), nullptr), 0);
+  ASSERT_TRUE(put_file(wide(base + image), bytes(5000, 7)));  // no disc image
+  struct row {
+    std::string utf8;
+    bool there, folder;
+  };
+  const row rows[] = {{folder, true, true}, {image, true, false}, {"x" + image, false, false}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.utf8);
+    ASSERT_TRUE(SetEnvironmentVariableW(L"VELMORA_DRIVE_Q", wide(base + r.utf8).c_str()));
+    const std::string note = drive_note('Q');
+    EXPECT_EQ(note.find("which does not exist") != std::string::npos, !r.there) << note;
+    EXPECT_EQ(note.empty(), r.folder) << note;  // an empty folder is searched, and says so itself
+  }
+  SetEnvironmentVariableW(L"VELMORA_DRIVE_Q", nullptr);
+}
+
 TEST(WindowsNames, OnlyTheFullNameEndsInSndNotTheShortName) {
   // The search's "*.SND" also matches 8.3 short names: "INTER01.SND~" is
   // "INTE~W4C.SND" to it.
@@ -229,7 +326,7 @@ TEST(WindowsLongPaths, ATemporaryPastTheClassicPathLimitIsMadeAndPutInPlace) {
     const std::string wav = folder + "\\INTER01_01.WAV";
     const std::string temp =
         folder + "\\.INTER01_01.WAV." + std::to_string(new_file_process_id()) + "-0.tmp";
-    ASSERT_EQ(new_file_replaceable(wav.c_str()), 0);
+    ASSERT_EQ(new_file_replaceable(wav.c_str(), nullptr), 0);
     bool exists = true;
     new_file f = new_file_create(temp.c_str(), &exists);
     ASSERT_NE(f, -1);
@@ -239,7 +336,7 @@ TEST(WindowsLongPaths, ATemporaryPastTheClassicPathLimitIsMadeAndPutInPlace) {
     EXPECT_EQ(new_file_close(f), 0);
     EXPECT_EQ(new_file_replace(temp.c_str(), wav.c_str()), 0);
     new_file_disarm();
-    EXPECT_EQ(new_file_replaceable(wav.c_str()), 1);
+    EXPECT_EQ(new_file_replaceable(wav.c_str(), nullptr), 1);
     std::wstring w(wav.begin(), wav.end());
     HANDLE h = CreateFileW((L"\\\\?\\" + w).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                            OPEN_EXISTING, 0, nullptr);
@@ -277,16 +374,18 @@ TEST(WindowsLongPaths, AWholeRunInAFolderOfTwoHundredFortyCharacters) {
   EXPECT_EQ(read_bytes(out + "\\INTER01_02.WAV"), expected_wav(b, 11000));
 }
 
-// Ctrl-C as Windows delivers it: a new thread of the process at CtrlRoutine,
-// which runs the handlers and then ends the process.
-[[noreturn]] void press_ctrl_c() {
+// A console event as Windows delivers it: a new thread of the process at
+// CtrlRoutine, which runs the handlers and then ends the process.
+[[noreturn]] void press_console_event(DWORD event) {
   auto routine = reinterpret_cast<LPTHREAD_START_ROUTINE>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernelbase.dll"), "CtrlRoutine")));
   if (routine == nullptr) std::exit(3);
-  CreateThread(nullptr, 0, routine, reinterpret_cast<void*>(uintptr_t{CTRL_C_EVENT}), 0, nullptr);
+  CreateThread(nullptr, 0, routine, reinterpret_cast<void*>(uintptr_t{event}), 0, nullptr);
   Sleep(INFINITE);
   std::exit(4);
 }
+
+[[noreturn]] void press_ctrl_c() { press_console_event(CTRL_C_EVENT); }
 
 // How the default handler ends the process after a Ctrl-C: Windows with
 // STATUS_CONTROL_C_EXIT, Wine with 0.
@@ -368,6 +467,41 @@ TEST(WindowsCtrlC, ACtrlCBeforeTheCreateEndsTheProcessBeforeTheFileIsMade) {
       },
       ended_by_ctrl_c, "");
   EXPECT_EQ(GetFileAttributesA(temp.c_str()), INVALID_FILE_ATTRIBUTES);
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+}
+
+TEST(WindowsCtrlC, ClosingTheConsoleOrAnEndThatRunsNoHandlerRemovesTheTemporary) {
+  // The console's close event runs the handlers as Ctrl-C does. A closed
+  // terminal under Wine runs none: SIGHUP ends the process at once, as
+  // TerminateProcess does here.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string dir = ctrl_c_folder();
+  const std::string closed = dir + "\\.X.WAV.closed.tmp", ended = dir + "\\.X.WAV.ended.tmp";
+  if (GTEST_FLAG_GET(internal_run_death_test).empty()) {
+    DeleteFileA(closed.c_str());
+    DeleteFileA(ended.c_str());
+  }
+  const uint8_t head[4] = {'R', 'I', 'F', 'F'};
+  EXPECT_EXIT(
+      {
+        bool exists = false;
+        new_file f = new_file_create(closed.c_str(), &exists);
+        if (f == -1 || new_file_write(f, head, 4, nullptr, 0) != 0) std::exit(2);
+        press_console_event(CTRL_CLOSE_EVENT);
+      },
+      [](int) { return true; }, "");
+  EXPECT_EQ(GetFileAttributesA(closed.c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EXIT(
+      {
+        bool exists = false;
+        new_file f = new_file_create(ended.c_str(), &exists);
+        if (f == -1 || new_file_write(f, head, 4, nullptr, 0) != 0) std::exit(2);
+        TerminateProcess(GetCurrentProcess(), 7);
+        Sleep(INFINITE);
+      },
+      testing::ExitedWithCode(7), "");
+  EXPECT_EQ(GetFileAttributesA(ended.c_str()), INVALID_FILE_ATTRIBUTES);
   std::error_code ec;
   fs::remove_all(dir, ec);
 }

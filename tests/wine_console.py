@@ -2,6 +2,7 @@
 Wine turns into a console of the program's own. The Japanese texts must show
 as text (written wide, whatever the code page), and since no other Windows
 process shares that console, the program must wait for Enter before it ends.
+A terminal closed while a WAV is being written leaves no temporary.
 
 usage: wine_console.py WINE_RUN PROGRAM GENERATOR
 """
@@ -18,12 +19,16 @@ import time
 wine_run, program, generator = sys.argv[1:4]
 
 
+def empty(folder):
+    for name in os.listdir(folder):
+        path = os.path.join(folder, name)
+        shutil.rmtree(path) if os.path.isdir(path) and not os.path.islink(path) else os.remove(path)
+
+
 # The sample disc onto the emptied test drive.
 drive = subprocess.run([wine_run, "--test-drive"], check=True, capture_output=True,
                        text=True).stdout.strip()
-for name in os.listdir(drive):
-    path = os.path.join(drive, name)
-    shutil.rmtree(path) if os.path.isdir(path) and not os.path.islink(path) else os.remove(path)
+empty(drive)
 subprocess.run([wine_run, generator, "W:\\"], check=True)
 
 out = tempfile.mkdtemp(prefix="vv-console-")
@@ -107,11 +112,67 @@ while time.time() < end:
         if "Press Enter" in screen.decode("utf-8", "replace"):
             sys.exit("asked for Enter with the reply on a pipe")
         shutil.rmtree(out)
-        print("console texts shown, Enter awaited only with the reply typed on the console")
-        sys.exit(0)
+        break
     try:
         screen += os.read(fd, 4096)
     except OSError:
         pass
     time.sleep(0.1)
-sys.exit("the program did not end with the reply on a pipe")
+else:
+    sys.exit("the program did not end with the reply on a pipe")
+
+
+def snd_file(voices, samples):
+    """A voice file of one record at offset 0 with that many voices of that
+    many 16-bit samples each."""
+    head = bytes([0, 0x0C, 0, 0x30, 0, 0x3A, 0, 0x44, 0, 0x48]) + bytes(6)
+    head += bytes(32) + bytes([0x39, 0x06, 0x3D, 0x19, 0x14, 0x60, 0x1B, 0x4C, 0x75, 0x2B]) + bytes(6)
+    head += bytes(10) + bytes([voices - 1]) + bytes(3)
+    table = b""
+    at = 78 + 32 * voices
+    for _ in range(voices):
+        table += at.to_bytes(4, "big") + (samples - 1).to_bytes(4, "big") + bytes(24)
+        at += 2 * samples
+    return head + table + bytes(range(256)) * (voices * samples * 2 // 256)
+
+
+# The terminal closed while a WAV is being written: under Wine the process
+# ends on SIGHUP at once, and no handler of the program runs.
+empty(drive)
+with open(os.path.join(drive, "INTER01.SND"), "wb") as f:
+    f.write(snd_file(4, 4 << 20))
+wav_size = 44 + 2 * (4 << 20)
+for attempt in range(3):
+    out = tempfile.mkdtemp(prefix="vv-hang-up-")
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(out)
+        os.execv(wine_run, [wine_run, program])
+    screen = b""
+    read_until("drive letter >", 120)
+    time.sleep(2)
+    os.write(fd, b"w\r")
+    # Hung up while a temporary is less than half written, so that the end
+    # comes while it is written (the moment between its close and its rename
+    # is not what this shows).
+    end = time.time() + 60
+    seen = None
+    while time.time() < end and seen is None:
+        for e in os.scandir(out):
+            try:
+                if e.name.endswith(".tmp") and e.stat().st_size < wav_size // 2:
+                    seen = e.name
+            except OSError:
+                pass
+    os.close(fd)
+    os.waitpid(pid, 0)
+    if seen is None:
+        sys.exit("no temporary was ever seen part-way")
+    time.sleep(1)
+    left = sorted(os.listdir(out))
+    shutil.rmtree(out)
+    if any(n.endswith(".tmp") for n in left):
+        sys.exit("hang-up %d while %s was written left: %s" % (attempt + 1, seen, left))
+os.remove(os.path.join(drive, "INTER01.SND"))
+print("console texts shown, Enter awaited only with the reply typed on the console, "
+      "no temporary left by a hang-up")

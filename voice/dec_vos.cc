@@ -2,8 +2,9 @@
 
 #include <cstring>
 
-#include "messages/errormes.h"
 #include "fileio/file_load.h"
+#include "messages/errormes.h"
+#include "platform/new_file.h"
 #include "voice/voice_bank.h"
 
 namespace {
@@ -23,6 +24,11 @@ int32_t dec_vos(drv_search* search, char* path, char* name, uint64_t size, int32
   if (size == 0) return -503;
 
   std::strcat(path, name);
+  // A name that holds a separator of the host ('/'; on Windows also '\\'
+  // and ':', trail bytes of double-byte characters apart) is no file name
+  // there: opened, it would be a path to another file, and its WAVs would be
+  // written into a folder. It is a file that cannot be opened.
+  if (new_file_leaf_at(name) != 0) return errormes(-201, path);
   loaded_file file;
   int32_t loaded = file_load(search, path, size, &file);
   if (loaded == -503) return -503;

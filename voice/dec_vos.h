@@ -15,5 +15,7 @@ struct drv_search;
 // becomes LAST).
 // Returns 0; -102 for a longer name (nothing done); -503 when no buffer of
 // size bytes is had, a size of 0 included (the file is never opened); -1 for
-// any other failure, already reported.
+// any other failure, already reported: among them a name that holds a
+// separator of the host (platform/new_file.h's new_file_leaf_at), which is
+// never opened and is reported as a file that does not open.
 int32_t dec_vos(drv_search* search, char* path, char* name, uint64_t size, int32_t rate);
