@@ -1,78 +1,67 @@
-// The web page beside the console program on one large disc image: the time
-// of each and their ratio, and the page's peak memory beside the largest
-// voice file (the page's bound is that file + 64 MiB). Figures only: nothing
-// is asserted.
+// The web page beside the console program and beside the browser's own read
+// of the same file, in the same browser and the same run: on a large disc
+// image and on a disc of many small clips. Figures only: nothing is asserted.
 //
-//   node bench/web_bench.mjs NATIVE_BUILD SITE [--mib N]
+//   node bench/web_bench.mjs NATIVE_BUILD SITE [--browser chromium|firefox]
+//        [--mib N] [--only image|clips]
 //
-// The image is a synthetic disc of about N MiB (600 unless told) of voice
-// files of a third to two thirds of N/20 MiB... each, wrapped by genisoimage.
-// The page's memory is the growth of its renderer process (wasm memory, the
-// worker's and the page's heaps) from before the run to its peak, read from
-// /proc (VmHWM), and the worker's heap as the worker reports it to the
-// DevTools protocol (sampled every 50 ms); the wasm memory's own size is what
-// the worker tells the page.
-import { chromium } from "playwright-core";
-import { execFileSync, spawnSync } from "node:child_process";
+// The image is a synthetic disc of about N MiB (600 unless told) of 20 voice
+// files; the clips disc 100 voice files of 256 voices of 2 KiB (25,600
+// clips). For each: the console's time (median of 3); the page's, by its own
+// clock from the pick to done, and a bare read of the picked file in a worker
+// of the page (16 MiB pieces by FileReaderSync, the page's way, alone and
+// copied into one reused WebAssembly.Memory), alternated, medians of 3. Then,
+// in a browser of its own, a run for memory: the pass, two clips played and
+// Save all (into a file that drops what it is given): the growth of the
+// renderer's peak resident memory (/proc VmHWM; in Firefox the content
+// process), the worker's heap at its peak (DevTools protocol, Chromium only,
+// sampled every 50 ms) and the wasm memory's size.
 import fs from "node:fs";
-import os from "node:os";
 import path from "node:path";
+import { spawnSync } from "node:child_process";
 import { pathToFileURL } from "node:url";
 
-const args = process.argv.slice(2);
-const nativeDir = path.resolve(args[0]);
-const siteDir = path.resolve(args[1]);
-const mibAt = args.indexOf("--mib");
-const totalMiB = mibAt >= 0 ? Number(args[mibAt + 1]) : 600;
+import { launch, makeBigImage, makeClipsDisc, pickFiles, waitDone } from "../tests/web/page_harness.mjs";
+
+const argv = process.argv.slice(2);
+const option = (name, dflt) => (argv.indexOf(name) >= 0 ? argv[argv.indexOf(name) + 1] : dflt);
+const nativeDir = path.resolve(argv[0]);
+const siteDir = path.resolve(argv[1]);
+const kind = option("--browser", "chromium");
+const totalMiB = Number(option("--mib", "600"));
+const only = option("--only", "");
 const MiB = 1 << 20;
+const work = fs.mkdtempSync(path.join(fs.realpathSync("/tmp"), "vv-web-bench-"));
+const pageUrl = pathToFileURL(path.join(siteDir, "index.html")).href;
 
-const work = fs.mkdtempSync(path.join(os.tmpdir(), "vv-web-bench-"));
-const disc = path.join(work, "disc");
-fs.mkdirSync(disc);
-const files = 20;
-const per = (totalMiB * MiB) / files;
-execFileSync(path.join(nativeDir, "make-sample-disc"), [disc, "--files", String(files),
-  "--min-size", String(Math.round(per * 0.5)), "--max-size", String(Math.round(per * 1.5)),
-  "--voices", "8"], { stdio: "ignore" });
-const iso = path.join(work, "disc.iso");
-execFileSync("genisoimage", ["-quiet", "-V", "VOICES", "-o", iso, disc]);
-const largest = Math.max(...fs.readdirSync(disc).map((f) => fs.statSync(path.join(disc, f)).size));
-const isoSize = fs.statSync(iso).size;
+const mib = (n) => (n / MiB).toFixed(1) + " MiB";
+const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const secs = (x) => x.toFixed(2) + " s";
 
-function mib(n) { return (n / MiB).toFixed(1) + " MiB"; }
-
-// The console program, its time and peak resident memory (GNU time): the
-// median of three runs, as its time varies from run to run by half or more.
-const out = path.join(work, "native");
-const nativeRuns = [];
-let nativeRss = 0, wavs = 0;
-for (let run = 0; run < 3; run++) {
-  fs.mkdirSync(out);
-  const t0 = process.hrtime.bigint();
-  spawnSync("/usr/bin/time", ["-f", "%M", "-o", path.join(work, "rss"), path.join(nativeDir, "velmora-voice")],
-    { cwd: out, input: "D\n", env: { ...process.env, VELMORA_DRIVE_D: iso }, stdio: ["pipe", "ignore", "inherit"] });
-  nativeRuns.push(Number(process.hrtime.bigint() - t0) / 1e9);
-  nativeRss = Math.max(nativeRss, Number(fs.readFileSync(path.join(work, "rss"), "utf8").trim().split("\n").pop()) * 1024);
-  wavs = fs.readdirSync(out).length;
-  fs.rmSync(out, { recursive: true, force: true });
-}
-const nativeSecs = [...nativeRuns].sort((a, b) => a - b)[1];
-
-function chromiumPath() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const dir of (process.env.PATH || "").split(":")) {
-    if (fs.existsSync(path.join(dir, "chromium"))) return path.join(dir, "chromium");
+function consoleRuns(iso) {
+  const out = path.join(work, "native");
+  const runs = [];
+  let rss = 0, wavs = 0;
+  for (let run = 0; run < 3; run++) {
+    fs.mkdirSync(out);
+    const t0 = process.hrtime.bigint();
+    spawnSync("/usr/bin/time", ["-f", "%M", "-o", path.join(work, "rss"), path.join(nativeDir, "velmora-voice")],
+      { cwd: out, input: "D\n", env: { ...process.env, VELMORA_DRIVE_D: iso }, stdio: ["pipe", "ignore", "inherit"] });
+    runs.push(Number(process.hrtime.bigint() - t0) / 1e9);
+    rss = Math.max(rss, Number(fs.readFileSync(path.join(work, "rss"), "utf8").trim().split("\n").pop()) * 1024);
+    wavs = fs.readdirSync(out).length;
+    fs.rmSync(out, { recursive: true, force: true });
   }
-  throw new Error("no chromium on PATH");
+  return { secs: median(runs), runs, rss, wavs };
 }
 
-// Renderer processes of the browser and their memory lines from /proc.
-function renderers() {
+// The browser's content processes and their memory lines from /proc.
+function contentProcesses() {
   const found = [];
   for (const pid of fs.readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
     try {
       const cmd = fs.readFileSync(`/proc/${pid}/cmdline`, "utf8");
-      if (!cmd.includes("--type=renderer")) continue;
+      if (!cmd.includes("--type=renderer") && !/-contentproc.*\btab\b/.test(cmd.replace(/\0/g, " "))) continue;
       const st = fs.readFileSync(`/proc/${pid}/status`, "utf8");
       const kb = (k) => Number((new RegExp(k + ":\\s+(\\d+)").exec(st) || [0, 0])[1]) * 1024;
       found.push({ pid, rss: kb("VmRSS"), hwm: kb("VmHWM") });
@@ -81,98 +70,181 @@ function renderers() {
   return found;
 }
 
-const browser = await chromium.launch({ executablePath: chromiumPath() });
-const page = await browser.newPage();
-await page.goto(pathToFileURL(path.join(siteDir, "index.html")).href);
-const before = new Map(renderers().map((p) => [p.pid, p.rss]));
-
-// The worker's heap, asked of the worker itself through the DevTools
-// protocol while it runs (the V8 heap and the ArrayBuffers it holds).
-const cdp = await browser.newBrowserCDPSession();
-const pageCdp = await page.context().newCDPSession(page);
-const waiting = new Map();
-let nextId = 1;
-cdp.on("Target.receivedMessageFromTarget", (e) => {
-  const m = JSON.parse(e.message);
-  if (waiting.has(m.id)) { waiting.get(m.id)(m.result); waiting.delete(m.id); }
-});
-async function askWorker(sessionId, method) {
-  const id = nextId++;
-  const answer = new Promise((ok) => waiting.set(id, ok));
-  await cdp.send("Target.sendMessageToTarget", { sessionId, message: JSON.stringify({ id, method }) });
-  return Promise.race([answer, new Promise((ok) => setTimeout(() => ok(null), 2000))]);
-}
-let workerPeak = 0, workerBacking = 0, mainPeak = 0, sampling = true, samples = 0;
-const sampler = (async () => {
-  let session = null;
-  while (sampling) {
-    try {
-      if (session === null) {
-        const { targetInfos } = await cdp.send("Target.getTargets");
-        const w = targetInfos.find((t) => t.type === "worker");
-        if (w) session = (await cdp.send("Target.attachToTarget", { targetId: w.targetId, flatten: false })).sessionId;
-      }
-      if (session !== null) {
-        const u = await askWorker(session, "Runtime.getHeapUsage");
-        if (u) {
-          samples++;
-          workerPeak = Math.max(workerPeak, u.usedSize + (u.backingStorageSize || 0));
-          workerBacking = Math.max(workerBacking, u.backingStorageSize || 0);
-        }
-      }
-      const m = await pageCdp.send("Runtime.getHeapUsage");
-      mainPeak = Math.max(mainPeak, m.usedSize + (m.backingStorageSize || 0));
-    } catch (e) { session = null; }
-    await new Promise((ok) => setTimeout(ok, 50));
-  }
-})();
-
-// The page's own clock too, from the pick's change event to data-state done:
-// what a user waits, without the driver's delays in handing over the file
-// and in noticing the end.
-await page.evaluate(() => {
-  document.getElementById("pick").addEventListener("change", () => { window.vvBenchPicked = performance.now(); }, true);
+// Put into the page before its scripts: a file picker whose file drops what
+// it is given, and the page's clock from the pick to the end of the run.
+function benchHooks() {
+  window.vvBenchSaved = 0;
+  window.showSaveFilePicker = async (o) => ({
+    name: o.suggestedName,
+    createWritable: async () => ({
+      write: async (c) => { window.vvBenchSaved += c.length; },
+      close: async () => {},
+      abort: async () => {},
+    }),
+  });
+  document.addEventListener("change", (e) => {
+    if (e.target.id === "pick") window.vvBenchPicked = performance.now();
+  }, true);
   new MutationObserver(() => {
     if (/^(done|failed)$/.test(document.body.dataset.state || "")) window.vvBenchDone = performance.now();
-  }).observe(document.body, { attributes: true, attributeFilter: ["data-state"] });
-});
-const t1 = process.hrtime.bigint();
-await page.setInputFiles("#pick", iso);
-await page.waitForSelector("body[data-state=done], body[data-state=failed]", { timeout: 30 * 60000 });
-const pageSecs = Number(process.hrtime.bigint() - t1) / 1e9;
-sampling = false;
-await sampler;
-const state = await page.getAttribute("body", "data-state");
-const clips = await page.$$eval("#clips li[data-name]", (l) => l.length);
-const pageOwnSecs = await page.evaluate(() => (window.vvBenchDone - window.vvBenchPicked) / 1000);
-const stages = JSON.parse(await page.getAttribute("body", "data-stages"));
-const wasm = Number(await page.getAttribute("body", "data-wasm-bytes"));
-// The renderer that grew most is the page's; what it holds a moment after
-// the run tells a peak from what stays.
-let growth = 0, growthAfter = 0;
-await new Promise((ok) => setTimeout(ok, 2000));
-for (const p of renderers()) {
-  if (p.hwm - (before.get(p.pid) ?? p.hwm) > growth) {
-    growth = p.hwm - before.get(p.pid);
-    growthAfter = p.rss - before.get(p.pid);
-  }
+  }).observe(document, { attributes: true, subtree: true, attributeFilter: ["data-state"] });
 }
-await browser.close();
-fs.rmSync(work, { recursive: true, force: true });
 
-console.log(`image ${mib(isoSize)} (${files} voice files, largest ${mib(largest)}), ${wavs} WAV files`);
-console.log(`console program   ${nativeSecs.toFixed(2)} s (median of ${nativeRuns.map((t) => t.toFixed(2)).join(", ")}), ` +
-  `peak resident ${mib(nativeRss)}`);
-console.log(`page (${state}, ${clips} clips)  ${pageSecs.toFixed(2)} s, page / console = ${(pageSecs / nativeSecs).toFixed(2)} (goal <= 3); ` +
-  `by the page's clock, from the pick to done, ${pageOwnSecs.toFixed(2)} s (${(pageOwnSecs / nativeSecs).toFixed(2)})`);
-const ms = (x) => x.toFixed(0) + " ms";
-console.log(`  in the worker: the pass ${ms(stages.pass)}: reads of the input ${ms(stages.read)}, ` +
-  `writes of the WAVs ${ms(stages.write)} (of which measures, CRC-32 and waveform, ${ms(stages.measure)} ` +
-  `and Blobs ${ms(stages.blobs)}), the rest (the core's search, walk and swap) ` +
-  `${ms(stages.pass - stages.read - stages.write)}`);
-console.log(`page memory: wasm memory ${mib(wasm)}; the worker's heap at its peak ${mib(workerPeak)} ` +
-  `(ArrayBuffers ${mib(workerBacking)} of it, wasm memory apart; ${samples} samples); ` +
-  `the page's own heap ${mib(mainPeak)}`);
-console.log(`  bound (largest voice file + 64 MiB) ${mib(largest + 64 * MiB)}; ` +
-  `the renderer process grew by ${mib(growth)} to its peak, ${mib(growthAfter)} 2 s after the run ` +
-  `(allocator and blob buffers included)`);
+// A bare read of the file picked on #bench-pick, in a worker: the page's
+// pieces, then the same copied into one reused wasm memory. Milliseconds.
+async function bareRead(page, copy) {
+  return page.evaluate(async (copy) => {
+    const file = document.getElementById("bench-pick").files[0];
+    const src = `onmessage = (e) => {
+      const f = e.data.file, piece = 16 << 20, r = new FileReaderSync();
+      const mem = e.data.copy ? new Uint8Array(new WebAssembly.Memory({ initial: (piece >> 16) + 1 }).buffer) : null;
+      const t0 = performance.now();
+      let n = 0;
+      for (let at = 0; at < f.size; at += piece) {
+        const ab = r.readAsArrayBuffer(f.slice(at, at + piece));
+        if (mem) mem.set(new Uint8Array(ab));
+        n += ab.byteLength;
+      }
+      postMessage({ ms: performance.now() - t0, n });
+    };`;
+    const w = new Worker(URL.createObjectURL(new Blob([src], { type: "text/javascript" })));
+    const r = await new Promise((ok) => { w.onmessage = (e) => ok(e.data); w.postMessage({ file, copy }); });
+    w.terminate();
+    return r.ms;
+  }, copy);
+}
+
+async function pageRun(page, iso) {
+  // The same file picked again is a change only once the input is emptied.
+  await page.evaluate(() => {
+    window.vvBenchDone = 0;
+    document.body.removeAttribute("data-state");
+    document.getElementById("pick").value = "";
+  });
+  await pickFiles(page, "#pick", [iso]);
+  await waitDone(page, 30 * 60000);
+  await page.waitForFunction(() => window.vvBenchDone > 0);
+  return page.evaluate(() => ({
+    ms: window.vvBenchDone - window.vvBenchPicked,
+    stages: JSON.parse(document.body.dataset.stages || "{}"),
+    clips: Number(document.body.dataset.clips),
+    wasm: Number(document.body.dataset.wasmBytes),
+  }));
+}
+
+async function timing(iso) {
+  const browser = await launch(kind);
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(benchHooks);
+  await page.goto(pageUrl);
+  await page.evaluate(() => {
+    const i = document.createElement("input");
+    i.type = "file";
+    i.id = "bench-pick";
+    document.body.appendChild(i);
+  });
+  await pickFiles(page, "#bench-pick", [iso]);
+  const bare = [], copied = [], pages = [];
+  let last = null;
+  await bareRead(page, false); // the file into the cache
+  for (let run = 0; run < 3; run++) {
+    bare.push(await bareRead(page, false));
+    copied.push(await bareRead(page, true));
+    last = await pageRun(page, iso);
+    pages.push(last.ms);
+  }
+  await browser.close();
+  return { bare: median(bare) / 1000, copied: median(copied) / 1000, page: median(pages) / 1000, pages, last };
+}
+
+async function memory(iso) {
+  const browser = await launch(kind);
+  const page = await browser.newPage();
+  await page.evaluateOnNewDocument(benchHooks);
+  await page.goto(pageUrl);
+  const before = new Map(contentProcesses().map((p) => [p.pid, p.rss]));
+  let workerPeak = -1, mainPeak = -1, sampling = true;
+  const pageCdp = kind === "chromium" ? await page.createCDPSession() : null;
+  const sampler = (async () => {
+    if (kind !== "chromium") return;
+    while (sampling) {
+      try {
+        const u = await pageCdp.send("Runtime.getHeapUsage");
+        mainPeak = Math.max(mainPeak, u.usedSize + (u.backingStorageSize || 0));
+      } catch (e) { /* closing */ }
+      for (const w of page.workers()) {
+        try {
+          const u = await w.client.send("Runtime.getHeapUsage");
+          workerPeak = Math.max(workerPeak, u.usedSize + (u.backingStorageSize || 0));
+        } catch (e) { /* gone meanwhile */ }
+      }
+      await new Promise((ok) => setTimeout(ok, 50));
+    }
+  })();
+  await pickFiles(page, "#pick", [iso]);
+  await waitDone(page, 30 * 60000);
+  // Two clips played, then Save all.
+  for (const k of [0, 1]) {
+    await page.evaluate((k) => document.querySelectorAll("#clips .row[data-id] button")[k].click(), k);
+    await page.waitForFunction(() => document.getElementById("player").hasAttribute("data-ready"));
+  }
+  const afterPass = new Map(contentProcesses().map((p) => [p.pid, p.hwm]));
+  const t0 = Date.now();
+  await page.evaluate(() => document.body.removeAttribute("data-saved"));
+  await page.click("#save-all");
+  await page.waitForSelector("body[data-saved]", { timeout: 30 * 60000 });
+  const saveSecs = (Date.now() - t0) / 1000;
+  const saved = await page.evaluate(() => [document.body.dataset.saved, window.vvBenchSaved]);
+  sampling = false;
+  await sampler;
+  const wasm = await page.evaluate(() => Number(document.body.dataset.wasmBytes));
+  // The page's process is the one that grew most; its peak then and
+  // before Save all. (Growth is from the resident size before the run.)
+  let growth = 0, peak = 0, passPeak = 0;
+  for (const p of contentProcesses()) {
+    if (p.hwm - (before.get(p.pid) ?? p.hwm) > growth) {
+      growth = p.hwm - before.get(p.pid);
+      peak = p.hwm;
+      passPeak = afterPass.get(p.pid) ?? 0;
+    }
+  }
+  await browser.close();
+  return { growth, peak, passPeak, workerPeak, mainPeak, wasm, saveSecs, saved };
+}
+
+async function bench(what, iso, largest) {
+  const size = fs.statSync(iso).size;
+  const c = consoleRuns(iso);
+  const t = await timing(iso);
+  const m = await memory(iso);
+  const st = t.last.stages;
+  console.log(`== ${kind}: ${what}: ${mib(size)}, ${c.wavs} WAV files, largest voice file ${mib(largest)}`);
+  console.log(`console program   ${secs(c.secs)} (${c.runs.map(secs).join(", ")}), peak resident ${mib(c.rss)}`);
+  console.log(`bare read         ${secs(t.bare)}; with a copy into reused wasm memory ${secs(t.copied)}`);
+  console.log(`page (${t.last.clips} clips)  ${secs(t.page)} (${t.pages.map((x) => secs(x / 1000)).join(", ")}): ` +
+    `page / bare read = ${(t.page / t.bare).toFixed(2)} (goal <= 1.25), page / read with copy = ` +
+    `${(t.page / t.copied).toFixed(2)}, page / console = ${(t.page / c.secs).toFixed(2)}`);
+  const ms = (x) => (x || 0).toFixed(0) + " ms";
+  console.log(`  in the worker: the pass ${ms(st.pass)}: reads of the input ${ms(st.read)}, measures of the WAVs ` +
+    `${ms(st.write)}, the rest (the core's search, walk and swap) ${ms(st.pass - st.read - st.write)}`);
+  console.log(`  Save all (two clips played first) ${secs(m.saveSecs)}, ${m.saved[0]} WAV files, ${mib(m.saved[1])}`);
+  console.log(`memory: renderer peak resident ${mib(m.peak)} (${mib(m.passPeak)} through the pass and two clips ` +
+    `played, before Save all; grew ${mib(m.growth)} from before the run; goal < 400 MiB); wasm memory ` +
+    `${mib(m.wasm)}; the worker's heap at its peak ` + (m.workerPeak >= 0 ? mib(m.workerPeak) : "not measured (no protocol for it)") +
+    `; bound for worker heap + wasm (largest voice file + 64 MiB) ${mib(largest + 64 * MiB)}` +
+    (m.workerPeak >= 0 ? `, measured ${mib(m.workerPeak + m.wasm)}; the page's own heap at its peak ${mib(m.mainPeak)}` : ""));
+}
+
+try {
+  if (only === "" || only === "image") {
+    const iso = makeBigImage(nativeDir, work, totalMiB);
+    await bench(`image of about ${totalMiB} MiB`, iso, Number(fs.readFileSync(iso + ".largest", "utf8")));
+    fs.rmSync(iso, { force: true });
+  }
+  if (only === "" || only === "clips") {
+    const iso = makeClipsDisc(nativeDir, work);
+    await bench("clips disc", iso, 78 + 32 * 256 + 2 + 256 + 256 * 2048);
+  }
+} finally {
+  fs.rmSync(work, { recursive: true, force: true });
+}

@@ -5,11 +5,18 @@
 // a whole disc's WAVs never pile up in the worker. The temporaries and the
 // exclusive creation still hold: a name in use is refused. There are no
 // signals to arm for: closing the page ends everything.
+//
+// The WAVs land on the user's own system, most often Windows, whatever the
+// browser runs on: a name that Windows cannot hold as a file name is refused
+// as the Windows program's write of it fails, never saved under another name
+// or as a path into a subfolder. The core writes into the current folder by
+// bare names, so the whole name given is the file's name there.
 #include <emscripten.h>
 
 #include <cstring>
 
 #include "platform/new_file.h"
+#include "platform/windows_name.h"
 
 namespace {
 
@@ -33,6 +40,10 @@ int new_file_link(new_file /*f*/, const char* /*path*/, bool* exists) {
 }
 
 new_file new_file_create(const char* path, bool* exists) {
+  if (!windows_holds_name(path, std::strlen(path))) {
+    *exists = false;
+    return -1;
+  }
   int f = vv_create(path);
   *exists = f < 0;
   return f < 0 ? -1 : f;
@@ -46,11 +57,13 @@ int new_file_write(new_file f, const uint8_t* head, size_t head_len, const uint8
 // The bytes are in their Blobs once written: nothing is left to flush.
 int new_file_close(new_file /*f*/) { return 0; }
 
-// A file the worker has put in place has left it for the page at once
-// (vvReplace): no name here ever holds a finished file, so none needs to be
-// told from another.
+// A name Windows cannot hold is refused here, before any temporary is made
+// for it: the write fails as the Windows program's does. A file the worker
+// has put in place has left it for the page at once (vvReplace): no name here
+// ever holds a finished file, so none needs to be told from another.
 int new_file_replaceable(const char* path, new_file_id* id) {
   if (id != nullptr) *id = new_file_id{};
+  if (!windows_holds_name(path, std::strlen(path))) return -1;
   return vv_exists(path) != 0 ? 1 : 0;
 }
 
@@ -68,6 +81,10 @@ size_t new_file_leaf_at(const char* path) {
   const char* slash = std::strrchr(path, '/');
   return slash != nullptr ? static_cast<size_t>(slash - path) + 1 : 0;
 }
+
+// Every name is taken whole by the checks above: a separator in a disc's name
+// makes its write fail, never a path, so the name is listed, not left out.
+bool new_file_names_path(const char* /*name*/) { return false; }
 
 unsigned long new_file_process_id() { return 1; }
 

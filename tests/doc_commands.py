@@ -175,10 +175,14 @@ COMMANDS = [
     ("ctest --test-dir build-win --output-on-failure --no-tests=error", dict(how="ci")),
     ("localedef -i ja_JP -f UTF-8 ja_JP.UTF-8", dict(how="ci")),
     ("emcmake cmake -S . -B build-web && cmake --build build-web", dict(how="ci")),
-    ("PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund\n"
+    ("PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund\n"
      "node tests/web/zip_test.mjs\n"
-     "node tests/web/page_test.mjs build build-web/site", dict(how="ci")),
-    ("node bench/web_bench.mjs build build-web/site --mib 20", dict(how="ci")),
+     "node tests/web/page_test.mjs build build-web/site --browser chromium --big\n"
+     "node tests/web/page_test.mjs build build-web/site --browser firefox\n"
+     "node tests/web/i18n_test.mjs\n"
+     "node tests/web/site_test.mjs build build-web/site", dict(how="ci")),
+    ("node bench/web_bench.mjs build build-web/site --mib 20 --only image\n"
+     "node bench/web_bench.mjs build build-web/site --mib 20 --only image --browser firefox", dict(how="ci")),
     (".ci/run", dict(how="ci", is_ci=True, why="CI itself")),
     ("./build/bench/vv_bench --benchmark_min_time=0.01\nbench/whole_run.sh --tiny build",
      dict(how="ci")),

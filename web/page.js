@@ -1,21 +1,67 @@
 // The page: takes the picked files, runs the core over them in a worker, and
-// shows what comes back — the console's lines, each WAV with a player, its
-// length and its waveform — and saves the WAVs.
+// shows what comes back — the console's lines and the clips, each with its
+// length and waveform — and plays and saves the WAVs.
+//
+// The page holds an index of the clips, never their bytes: a clip's WAV is
+// made again by the worker from the picked file when it is played or saved,
+// and let go after. So what the page keeps grows with the count of clips
+// (a few hundred bytes each), not with the bytes written, and the list shows
+// only the rows near the screen.
 "use strict";
 
 (function () {
+  // The page's own texts, in one place. {n} marks are filled in by say().
+  var TEXT = {
+    nothing: "Nothing picked yet.",
+    reading: "Reading {what}…",
+    readingFiles: "{n} files",
+    progress: "Voice files done: {done} of {files}; read {read} of {total}; WAV files: {wavs}.",
+    finished: " Finished.",
+    failedRun: "Nothing could be read: see the messages.",
+    stopped: "The page stopped: {why}",
+    workerFailed: "the worker failed",
+    failedFile: " (failed)",
+    failedClip: "failed",
+    play: "Play {name}",
+    waveform: "Waveform of {name}",
+    clipCount: "{shown} of {all} clips",
+    clipFailed: "{name} could not be made again from the picked files.",
+    saving: "Saving: {done} of {all} WAV files, {bytes}…",
+    savedZip: "Saved {done} WAV files in {name}.",
+    savedFolder: "Saved {done} WAV files into {name}.",
+    savedFailed: " {failed} could not be made again and are marked failed.",
+    savedDownload: "The ZIP is being downloaded: {done} WAV files.",
+    cancelled: "Saving was cancelled; what was written is incomplete.",
+    saveError: "Saving stopped: {why}",
+    tooLarge: "This browser could not hold a ZIP of {size} to download it. Save into a folder, or use a browser that can write to a file you pick.",
+    zipName: "velmora-voices.zip",
+  };
+
+  function say(key, values) {
+    return TEXT[key].replace(/\{(\w+)\}/g, function (_, k) { return String(values[k]); });
+  }
+
   var $ = function (id) { return document.getElementById(id); };
   var log = $("log");
-  var clips = $("clips");
   var statusEl = $("status");
   var progress = $("progress");
   var saveAll = $("save-all");
   var saveFolder = $("save-folder");
+  var saveCancel = $("save-cancel");
+  var saveStatus = $("save-status");
+  var saveProgress = $("save-progress");
+  var box = $("clips");
+  var space = $("clips-space");
+  var filter = $("filter");
+  var clipCount = $("clip-count");
+  var player = $("player");
+  var audio = $("audio");
+  var nowName = $("now-name");
+  var saveOne = $("save-one");
 
   var decoder = new TextDecoder("shift_jis");
-  var wavs = []; // { name, blob, crc, url }, in the order written
-  var groups = {};
   var worker = null;
+  var run = 0; // counts the runs: answers of an earlier run's worker are ignored
 
   // --- Choosing what the pass lists -------------------------------------
 
@@ -87,10 +133,20 @@
     return { picked: files, folder: false };
   }
 
-  // --- The log ------------------------------------------------------------
+  // --- The log: the lines near its end or its scroll, not one node a line ------
 
   var pending = new Uint8Array(0);
+  var lines = []; // every line, as text
+  var LINE = 18; // px, every line alike (the log does not wrap)
+  var logSpace = document.createElement("div");
+  logSpace.className = "log-space";
+  log.appendChild(logSpace);
+  var logShown = new Map(); // line number -> its element
+  var logFollows = true; // the log stays at its end until scrolled up
 
+  // A line's meaning is looked up when the line is first shown, once per
+  // distinct text: a disc's thousands of lines are never all looked up.
+  var meanings = Object.create(null);
   function meaningOf(line) {
     var best = null;
     VV_MESSAGES.forEach(function (m) {
@@ -99,32 +155,62 @@
     return best ? best.meaning : "";
   }
 
-  // The log follows its last line, once per frame: asking for its height
-  // after every line would lay the page out again for each.
-  var scrollQueued = false;
-  function keepLogAtEnd() {
-    if (scrollQueued) return;
-    scrollQueued = true;
+  function addLine(text) {
+    lines.push(text);
+    var result = /^(Success|Failure) > /.exec(text);
+    if (result) fileDone(result[1] === "Success");
+  }
+
+  function lineElement(n) {
+    var text = lines[n];
+    var span = document.createElement("span");
+    span.className = "line";
+    span.style.top = n * LINE + "px";
+    span.textContent = text;
+    if (text) {
+      var meaning = meanings[text] !== undefined ? meanings[text] : (meanings[text] = meaningOf(text));
+      if (meaning) {
+        span.title = meaning;
+        span.setAttribute("data-meaning", meaning);
+      }
+    }
+    return span;
+  }
+
+  function renderLog() {
+    logSpace.style.height = lines.length * LINE + "px";
+    if (logFollows) log.scrollTop = log.scrollHeight;
+    var top = log.scrollTop, height = log.clientHeight || 320;
+    var first = Math.max(0, Math.floor(top / LINE) - 10);
+    var last = Math.min(lines.length, Math.ceil((top + height) / LINE) + 10);
+    logShown.forEach(function (el, n) {
+      if (n < first || n >= last) {
+        el.remove();
+        logShown.delete(n);
+      }
+    });
+    for (var n = first; n < last; n++) {
+      if (logShown.has(n)) continue;
+      var el = lineElement(n);
+      logSpace.appendChild(el);
+      logShown.set(n, el);
+    }
+  }
+
+  var logQueued = false;
+  function queueLog() {
+    if (logQueued) return;
+    logQueued = true;
     requestAnimationFrame(function () {
-      scrollQueued = false;
-      log.scrollTop = log.scrollHeight;
+      logQueued = false;
+      renderLog();
     });
   }
 
-  function addLine(text) {
-    var span = document.createElement("span");
-    span.textContent = text;
-    var meaning = text ? meaningOf(text) : "";
-    if (meaning) {
-      span.title = meaning;
-      span.setAttribute("data-meaning", meaning);
-    }
-    log.appendChild(span);
-    log.appendChild(document.createTextNode("\n"));
-    keepLogAtEnd();
-    var result = /^(Success|Failure) > (.*)$/.exec(text);
-    if (result) fileDone(result[2], result[1] === "Success");
-  }
+  log.addEventListener("scroll", function () {
+    logFollows = log.scrollTop + log.clientHeight >= log.scrollHeight - LINE;
+    queueLog();
+  }, { passive: true });
 
   function takeBytes(bytes) {
     var all = new Uint8Array(pending.length + bytes.length);
@@ -138,231 +224,712 @@
       }
     }
     pending = all.slice(from);
+    queueLog();
   }
 
   // --- Progress -------------------------------------------------------------
 
   var listed = []; // { name, size } of the voice files the pass goes through
+  var listedTotal = 0;
   var filesDone = 0, bytesDone = 0, readAtLastFile = 0, readNow = 0;
+  var failedFiles = {};
 
   function mib(n) { return (n / 1048576).toFixed(1) + " MiB"; }
 
   function showProgress() {
-    var total = listed.reduce(function (s, f) { return s + f.size; }, 0);
     var current = filesDone < listed.length ? listed[filesDone].size : 0;
     var bytes = bytesDone + Math.min(current, Math.max(0, readNow - readAtLastFile));
-    progress.max = Math.max(total, 1);
-    progress.value = Math.min(bytes, total);
-    statusEl.textContent = "Voice files done: " + filesDone + " of " + listed.length +
-      "; read " + mib(bytes) + " of " + mib(total) + "; WAV files: " + wavs.length + ".";
+    progress.max = Math.max(listedTotal, 1);
+    progress.value = Math.min(bytes, listedTotal);
+    statusEl.textContent = say("progress", { done: filesDone, files: listed.length, read: mib(bytes),
+                                             total: mib(listedTotal), wavs: live });
   }
 
-  function fileDone(name, ok) {
-    // The result line names the file without its extension once it was
-    // read; the listing has its whole name.
-    var whole = filesDone < listed.length ? listed[filesDone].name : name;
+  function fileDone(ok) {
+    if (!ok) failedFiles[filesDone] = true;
     if (filesDone < listed.length) bytesDone += listed[filesDone].size;
     filesDone++;
     readAtLastFile = readNow;
-    var g = groups[whole.replace(/\.[^.]*$/, "")];
-    if (g) g.heading.textContent = whole + (ok ? "" : " (failed)");
-    showProgress();
+    if (!ok) queueRender();
   }
 
-  // --- Clips ------------------------------------------------------------------
+  // --- The index of the clips ------------------------------------------------
 
-  function groupFor(wavName) {
-    var m = /^(.*)_\d+\.wav$/i.exec(wavName);
-    var base = m ? m[1] : wavName;
-    if (!groups[base]) {
-      var li = document.createElement("li");
-      li.setAttribute("data-file", base);
-      var h = document.createElement("h3");
-      h.textContent = base;
-      var ul = document.createElement("ul");
-      li.appendChild(h);
-      li.appendChild(ul);
-      clips.appendChild(li);
-      groups[base] = { heading: h, list: ul };
+  // clips[id]: { id, name, file, size, crc, secs, waves, wave, failed, gone },
+  // in the order the pass wrote them (the worker's numbering).
+  var clips = [];
+  var byName = {};
+  var live = 0; // clips that are neither replaced nor failed
+  var failedClips = 0;
+
+  function takeClips(list, waves) {
+    list.forEach(function (c) {
+      c.waves = waves;
+      c.failed = false;
+      c.gone = false;
+      var old = byName[c.name];
+      // A later file wrote the same name: the console's folder keeps only
+      // the later WAV, and so does the page.
+      if (old !== undefined && !clips[old].gone) {
+        clips[old].gone = true;
+        if (!clips[old].failed) live--;
+        rowsStale = true;
+      }
+      byName[c.name] = c.id;
+      clips[c.id] = c;
+      live++;
+      addRowFor(c);
+    });
+    queueRender();
+  }
+
+  function markFailed(id) {
+    var c = clips[id];
+    if (!c || c.failed || c.gone) return;
+    c.failed = true;
+    live--;
+    failedClips++;
+    queueRender();
+  }
+
+  // --- The list: rows near the screen only ---------------------------------------
+
+  var ROW = 40; // px, every row alike
+  var rows = []; // { file } headings and { id } clips, as the list shows them
+  var rowsStale = false;
+  var lastFileRow = -1;
+  var shown = new Map(); // row number -> its element
+  var current = -1; // the clip in the player
+
+  function matches(c) {
+    var f = filter.value.trim().toLowerCase();
+    return !c.gone && (f === "" || c.name.toLowerCase().indexOf(f) >= 0);
+  }
+
+  function addRowFor(c) {
+    if (!matches(c)) return;
+    if (c.file !== lastFileRow) {
+      rows.push({ file: c.file });
+      lastFileRow = c.file;
     }
-    return groups[base].list;
+    rows.push({ id: c.id });
   }
 
-  var WIDTH = 160, HEIGHT = 32;
+  function rebuildRows() {
+    rows = [];
+    lastFileRow = -1;
+    clips.forEach(function (c) { if (c) addRowFor(c); });
+    rowsStale = false;
+    headings = headingsAt = 0;
+    shown.forEach(function (el) { el.remove(); });
+    shown.clear();
+  }
 
-  function drawWave(canvas, f) {
+  var renderQueued = false;
+  function queueRender() {
+    if (renderQueued) return;
+    renderQueued = true;
+    requestAnimationFrame(function () {
+      renderQueued = false;
+      render();
+    });
+  }
+
+  // The waveform: 160 columns of lowest then highest samples, in eighths of
+  // their range (c.waves, a batch's, at c.wave).
+  var COLUMNS = 160;
+  function drawWave(canvas, c) {
     var ctx = canvas.getContext("2d");
+    var h = canvas.height, w = c.waves, at = c.wave;
     ctx.fillStyle = "#0b57d0";
-    for (var x = 0; x < WIDTH && x < f.lo.length; x++) {
-      var y0 = Math.round((1 - f.hi[x] / 32768) * HEIGHT / 2);
-      var y1 = Math.round((1 - f.lo[x] / 32768) * HEIGHT / 2);
+    for (var x = 0; x < COLUMNS; x++) {
+      var y0 = Math.round((1 - (w[at + COLUMNS + x] + 1) / 128) * h / 2);
+      var y1 = Math.round((1 - w[at + x] / 128) * h / 2);
       ctx.fillRect(x, y0, 1, Math.max(1, y1 - y0));
     }
   }
 
-  // A player gets its WAV once its row comes near the screen: giving each
-  // of a disc's thousands of players its source at once costs more than the
-  // whole extraction.
-  var players = new IntersectionObserver(function (seen) {
-    seen.forEach(function (e) {
-      if (!e.isIntersecting) return;
-      var audio = e.target.querySelector("audio[data-src]");
-      if (audio) {
-        audio.src = audio.getAttribute("data-src");
-        audio.removeAttribute("data-src");
-      }
-      players.unobserve(e.target);
-    });
-  }, { rootMargin: "400px" });
-
-  function addClip(name, blob, crc, f) {
-    var url = URL.createObjectURL(blob);
-    wavs.push({ name: name, blob: blob, crc: crc, url: url });
-    var li = document.createElement("li");
-    li.setAttribute("data-name", name);
-    var label = document.createElement("span");
-    label.className = "name";
-    label.textContent = name;
+  // One focusable element a row: the clip's button, which plays it.
+  function makeRow(r) {
+    var el = document.createElement("div");
+    el.className = "row";
+    el.setAttribute("role", "listitem");
+    if (r.file !== undefined) {
+      el.classList.add("file");
+      el.setAttribute("data-file", listed[r.file] ? listed[r.file].name : "");
+      el.textContent = (listed[r.file] ? listed[r.file].name : "") + (failedFiles[r.file] ? TEXT.failedFile : "");
+      return el;
+    }
+    var c = clips[r.id];
+    el.setAttribute("data-name", c.name);
+    el.setAttribute("data-id", String(c.id));
+    var b = document.createElement("button");
+    b.type = "button";
+    b.textContent = c.name;
+    b.setAttribute("aria-label", say("play", { name: c.name }));
     var len = document.createElement("span");
     len.className = "len";
-    var canvas = document.createElement("canvas");
-    canvas.width = WIDTH;
-    canvas.height = HEIGHT;
-    canvas.setAttribute("role", "img");
-    canvas.setAttribute("aria-label", "Waveform of " + name);
-    var audio = document.createElement("audio");
-    audio.controls = true;
-    audio.preload = "none";
-    audio.setAttribute("data-src", url);
-    players.observe(li);
-    audio.setAttribute("aria-label", "Play " + name);
-    var save = document.createElement("a");
-    save.href = url;
-    save.download = name;
-    save.textContent = "Save";
-    save.setAttribute("aria-label", "Save " + name);
-    [label, len, canvas, audio, save].forEach(function (n) { li.appendChild(n); });
-    if (f && f.rate > 0 && f.channels > 0 && f.bits > 0) {
-      var secs = f.data / (f.rate * f.channels * (f.bits / 8));
-      len.textContent = secs.toFixed(2) + " s";
-      li.setAttribute("data-seconds", secs.toFixed(3));
-      drawWave(canvas, f);
+    if (c.secs >= 0) len.textContent = c.secs.toFixed(2) + " s";
+    el.appendChild(b);
+    el.appendChild(len);
+    if (c.wave >= 0) {
+      var canvas = document.createElement("canvas");
+      canvas.width = COLUMNS;
+      canvas.height = 32;
+      canvas.setAttribute("role", "img");
+      canvas.setAttribute("aria-label", say("waveform", { name: c.name }));
+      drawWave(canvas, c);
+      el.appendChild(canvas);
     }
-    groupFor(name).appendChild(li);
+    if (c.failed) {
+      var bad = document.createElement("span");
+      bad.className = "failed";
+      bad.textContent = TEXT.failedClip;
+      el.appendChild(bad);
+    }
+    if (c.id === current) el.setAttribute("aria-current", "true");
+    return el;
   }
 
-  // --- Saving -----------------------------------------------------------------
+  // The state a row shows, to tell when its element must be made again.
+  function rowKey(r) {
+    if (r.file !== undefined) return "f" + r.file + (failedFiles[r.file] ? "x" : "");
+    var c = clips[r.id];
+    return "c" + r.id + (c.failed ? "x" : "") + (r.id === current ? "*" : "");
+  }
 
-  function download(blob, name) {
-    var a = document.createElement("a");
-    a.href = URL.createObjectURL(blob);
-    a.download = name;
-    document.body.appendChild(a);
-    a.click();
-    a.remove();
-    setTimeout(function () { URL.revokeObjectURL(a.href); }, 60000);
+  function render() {
+    if (rowsStale) rebuildRows();
+    space.style.height = rows.length * ROW + "px";
+    var top = box.scrollTop, height = box.clientHeight || 600;
+    var first = Math.max(0, Math.floor(top / ROW) - 8);
+    var last = Math.min(rows.length, Math.ceil((top + height) / ROW) + 8);
+    var focused = -1;
+    shown.forEach(function (el, n) {
+      if (n < first || n >= last || el.getAttribute("data-key") !== rowKey(rows[n])) {
+        // Focus stays on the list when its row goes, and comes back to the
+        // row when it is only drawn again.
+        if (el.contains(document.activeElement)) {
+          focused = n;
+          box.focus({ preventScroll: true });
+        }
+        el.remove();
+        shown.delete(n);
+      }
+    });
+    for (var n = first; n < last; n++) {
+      if (shown.has(n)) continue;
+      var el = makeRow(rows[n]);
+      el.style.top = n * ROW + "px";
+      el.setAttribute("data-key", rowKey(rows[n]));
+      space.appendChild(el);
+      shown.set(n, el);
+      if (n === focused && el.querySelector("button")) el.querySelector("button").focus({ preventScroll: true });
+    }
+    clipCount.textContent = clips.length ? say("clipCount", { shown: rows.length - countHeadings(), all: live + failedClips }) : "";
+  }
+
+  var headings = 0, headingsAt = 0;
+  function countHeadings() {
+    for (; headingsAt < rows.length; headingsAt++) if (rows[headingsAt].file !== undefined) headings++;
+    return headings;
+  }
+
+  box.tabIndex = -1;
+  box.addEventListener("scroll", queueRender, { passive: true });
+  window.addEventListener("resize", queueRender);
+  filter.addEventListener("input", function () {
+    rowsStale = true;
+    headings = headingsAt = 0;
+    box.scrollTop = 0;
+    queueRender();
+  });
+  space.addEventListener("click", function (e) {
+    var row = e.target.closest && e.target.closest(".row[data-id]");
+    if (row && e.target.closest("button")) play(Number(row.getAttribute("data-id")));
+  });
+
+  // --- Asking the worker -------------------------------------------------------------
+
+  var asked = new Map();
+  var nextReq = 1;
+
+  function ask(message, transfer) {
+    return new Promise(function (ok, bad) {
+      if (!worker) {
+        bad(new Error(TEXT.workerFailed));
+        return;
+      }
+      var req = nextReq++;
+      message.req = req;
+      asked.set(req, { ok: ok, bad: bad });
+      worker.postMessage(message, transfer || []);
+    });
+  }
+
+  function answered(m) {
+    var a = asked.get(m.req);
+    if (!a) return;
+    asked.delete(m.req);
+    a.ok(m);
+  }
+
+  function dropAsked(why) {
+    asked.forEach(function (a) { a.bad(new Error(why)); });
+    asked.clear();
+  }
+
+  // --- Playing, and saving one clip ------------------------------------------------
+
+  var playing = null; // { id, url }
+
+  function letGo() {
+    if (playing) URL.revokeObjectURL(playing.url);
+    playing = null;
+    audio.removeAttribute("src");
+    audio.load();
+    saveOne.removeAttribute("href");
+  }
+
+  async function play(id) {
+    var c = clips[id];
+    if (!c || c.gone) return;
+    var mine = run;
+    var m;
+    try {
+      m = await ask({ type: "clip", id: id });
+    } catch (e) {
+      return;
+    }
+    if (mine !== run) return;
+    letGo();
+    current = id;
+    queueRender();
+    player.hidden = false;
+    nowName.textContent = c.name;
+    if (!m.blob) {
+      markFailed(id);
+      nowName.textContent = say("clipFailed", { name: c.name });
+      return;
+    }
+    playing = { id: id, url: URL.createObjectURL(m.blob) };
+    audio.src = playing.url;
+    saveOne.href = playing.url;
+    saveOne.download = c.name;
+    player.setAttribute("data-ready", String(id));
+    audio.play().catch(function () { /* a player that may not start by itself waits for its button */ });
+  }
+
+  // --- Saving all: piece by piece, as the WAVs are made again ----------------------
+
+  var PIECE = 4 << 20; // bytes asked of the worker at a time
+  var saving = null; // { cancelled, run }
+
+  // Where a ZIP goes, best first: a file the user picks; a download the
+  // service worker streams; a Blob built in parts, which the browser may
+  // refuse at some size (it is checked before it is offered).
+  async function zipSink() {
+    if (typeof window.showSaveFilePicker === "function") {
+      var handle;
+      try {
+        handle = await window.showSaveFilePicker({ suggestedName: TEXT.zipName,
+          types: [{ description: "ZIP", accept: { "application/zip": [".zip"] } }] });
+      } catch (e) {
+        if (e && e.name === "AbortError") return null; // the user cancelled
+        throw e;
+      }
+      var w = await handle.createWritable();
+      return { name: handle.name, kind: "file", write: function (c) { return w.write(c); },
+               close: function () { return w.close(); }, abort: function () { return w.abort(); } };
+    }
+    var streamed = await downloadSink(TEXT.zipName);
+    if (streamed) return streamed;
+    return blobSink(TEXT.zipName);
+  }
+
+  // A download streamed by the service worker (web/sw.js): it answers a
+  // fetch of ./vv-download/<id>/<name> with the bytes posted on a port,
+  // asking for each piece as the download takes it. null where there is no
+  // such worker (file://, a first visit, a browser without them).
+  async function downloadSink(name) {
+    var sw = navigator.serviceWorker;
+    if (!/^https?:$/.test(location.protocol) || !sw || !sw.controller) return null;
+    var ch = new MessageChannel();
+    var id = Date.now().toString(36) + Math.random().toString(36).slice(2);
+    var credit = 0, waiting = null, gone = null, ready = null;
+    var readyP = new Promise(function (ok) { ready = ok; });
+    ch.port1.onmessage = function (e) {
+      var m = e.data || {};
+      if (m.type === "ready") ready(true);
+      else if (m.type === "pull") credit++;
+      else if (m.type === "cancel") gone = new Error(TEXT.cancelled);
+      if (waiting && (credit > 0 || gone)) {
+        var w = waiting;
+        waiting = null;
+        w();
+      }
+    };
+    sw.controller.postMessage({ type: "vv-download", id: id, name: name }, [ch.port2]);
+    var ok = await Promise.race([readyP, new Promise(function (done) { setTimeout(function () { done(false); }, 3000); })]);
+    if (!ok) {
+      ch.port1.close();
+      return null;
+    }
+    var frame = document.createElement("iframe");
+    frame.hidden = true;
+    frame.src = "vv-download/" + id + "/" + encodeURIComponent(name);
+    document.body.appendChild(frame);
+    var drop = function () { setTimeout(function () { frame.remove(); ch.port1.close(); }, 60000); };
+    return {
+      name: name, kind: "download",
+      write: async function (c) {
+        while (credit === 0 && !gone) await new Promise(function (w) { waiting = w; });
+        if (gone) throw gone;
+        credit--;
+        var whole = c.byteOffset === 0 && c.byteLength === c.buffer.byteLength;
+        var bytes = whole ? c : c.slice();
+        ch.port1.postMessage({ type: "chunk", chunk: bytes }, [bytes.buffer]);
+      },
+      close: async function () { ch.port1.postMessage({ type: "done" }); drop(); },
+      abort: async function () { ch.port1.postMessage({ type: "abort" }); drop(); },
+    };
+  }
+
+  function blobSink(name) {
+    var parts = [], size = 0;
+    return {
+      name: name, kind: "blob",
+      write: async function (c) {
+        parts.push(new Blob([c]));
+        size += c.length;
+      },
+      close: async function () {
+        var blob = new Blob(parts, { type: "application/zip" });
+        // A browser that keeps Blobs in memory refuses some past a size, and
+        // says so only when they are read: a byte of every part is read.
+        try {
+          for (var i = 0; i < parts.length; i++) await parts[i].slice(0, 1).arrayBuffer();
+          if (blob.size !== size) throw new Error("size");
+        } catch (e) {
+          parts = null;
+          throw new Error(say("tooLarge", { size: mib(size) }));
+        }
+        parts = null;
+        var a = document.createElement("a");
+        a.href = URL.createObjectURL(blob);
+        a.download = name;
+        document.body.appendChild(a);
+        a.click();
+        a.remove();
+        setTimeout(function () { URL.revokeObjectURL(a.href); }, 60000);
+      },
+      abort: async function () { parts = null; },
+    };
+  }
+
+  // A ZIP writer where web/zip.js has none yet: the entries gather as Blobs
+  // and the archive is built once whole, then handed to the sink in pieces.
+  function zipWriter(sink) {
+    if (typeof vvZip.writer === "function") return vvZip.writer(sink);
+    var entries = [], open = null;
+    return {
+      begin: async function (name, size, crc) { open = { name: name, crc: crc, parts: [] }; },
+      write: async function (c) { open.parts.push(c.slice()); },
+      end: async function () { entries.push({ name: open.name, crc: open.crc, blob: new Blob(open.parts) }); open = null; },
+      finish: async function () {
+        var zip = vvZip.build(entries);
+        for (var at = 0; at < zip.size; at += PIECE) {
+          await sink.write(new Uint8Array(await zip.slice(at, at + PIECE).arrayBuffer()));
+        }
+        await sink.close();
+      },
+    };
+  }
+
+  // Each WAV a file of the picked folder, written as it is made.
+  function folderWriter(dir) {
+    var w = null;
+    return {
+      begin: async function (name) {
+        var h = await dir.getFileHandle(name, { create: true });
+        w = await h.createWritable();
+      },
+      write: function (c) { return w.write(c); },
+      end: async function () { await w.close(); w = null; },
+      finish: async function () {},
+      abort: async function () { if (w) await w.abort(); w = null; },
+    };
+  }
+
+  function setSaving(on) {
+    saveCancel.hidden = !on;
+    saveProgress.hidden = !on;
+    saveAll.disabled = saveFolder.disabled = on || live === 0;
+  }
+
+  // Writes every clip through w: asks the worker for the WAVs in order, a
+  // piece ahead of what is being written, so making and writing overlap.
+  // A clip that cannot be made again is marked failed and left out.
+  async function writeAll(w, job) {
+    var list = clips.filter(function (c) { return !c.gone && !c.failed; });
+    var total = list.reduce(function (s, c) { return s + c.size; }, 0);
+    var done = 0, written = 0, shownAt = 0;
+    saveProgress.max = Math.max(total, 1);
+    saveProgress.value = 0;
+    var next = { from: 0, off: 0 };
+    // Two buffers go back and forth: the worker fills one while the other is
+    // written, and a written one goes back with the next request.
+    var spare = null;
+    var askFor = function (at) {
+      var msg = { type: "get", from: at.from, off: at.off, max: PIECE, spare: spare };
+      spare = null;
+      return ask(msg, msg.spare ? [msg.spare] : []);
+    };
+    var ahead = clips.length > 0 ? askFor(next) : null;
+    var openId = -1;
+    while (ahead) {
+      var m = await ahead;
+      if (job.cancelled) throw new Error(TEXT.cancelled);
+      var segs = m.segs;
+      var lastSeg = segs[segs.length - 1];
+      if (lastSeg.ok && !lastSeg.end) next = { from: lastSeg.id, off: lastSeg.off + lastSeg.len };
+      else next = { from: lastSeg.id + 1, off: 0 };
+      ahead = next.from < clips.length ? askFor(next) : null;
+      for (var i = 0; i < segs.length; i++) {
+        var s = segs[i], c = clips[s.id];
+        if (!s.ok) {
+          // Its bytes have begun: the archive cannot be made whole.
+          if (openId === s.id) throw new Error(say("clipFailed", { name: c.name }));
+          markFailed(s.id);
+          continue;
+        }
+        if (c.gone || c.failed) continue;
+        if (s.off === 0) {
+          await w.begin(c.name, c.size, c.crc);
+          openId = s.id;
+        }
+        await w.write(m.bytes.subarray(s.at, s.at + s.len));
+        written += s.len;
+        if (s.end) {
+          await w.end();
+          openId = -1;
+          done++;
+        }
+        if (job.cancelled) throw new Error(TEXT.cancelled);
+      }
+      // The piece is written: its buffer serves the request after next.
+      if (m.bytes) spare = m.bytes.buffer;
+      if (performance.now() - shownAt > 100) {
+        shownAt = performance.now();
+        saveProgress.value = written;
+        saveStatus.textContent = say("saving", { done: done, all: list.length, bytes: mib(written) });
+      }
+    }
+    await w.finish();
+    saveProgress.value = saveProgress.max;
+    return done;
+  }
+
+  async function saveWith(open) {
+    if (saving) return;
+    var job = { cancelled: false, run: run, target: null };
+    saving = job;
+    setSaving(true);
+    saveStatus.textContent = "";
+    try {
+      var target = await open();
+      if (!target) return;
+      job.target = target;
+      var before = failedClips;
+      var done = await writeAll(target.writer, job);
+      if (job.run !== run) return;
+      var text = target.kind === "folder" ? say("savedFolder", { done: done, name: target.name })
+        : target.kind === "download" ? say("savedDownload", { done: done })
+        : say("savedZip", { done: done, name: target.name });
+      if (failedClips > before) text += say("savedFailed", { failed: failedClips - before });
+      saveStatus.textContent = text;
+      document.body.setAttribute("data-saved", String(done));
+    } catch (e) {
+      if (job.target && job.target.abort) job.target.abort().catch(function () {});
+      if (job.run !== run && !job.cancelled) return;
+      saveStatus.textContent = job.cancelled ? TEXT.cancelled : say("saveError", { why: e.message || e });
+      document.body.setAttribute("data-saved", "failed");
+    } finally {
+      if (saving === job) saving = null;
+      setSaving(false);
+    }
+  }
+
+  // Writes of a few bytes each (a ZIP's headers, short clips) cost a file or
+  // a download about as much as large ones: they are gathered into pieces.
+  function gathered(sink) {
+    var buf = new Uint8Array(1 << 20), len = 0;
+    var flush = async function () {
+      if (len === 0) return;
+      var out = buf.slice(0, len);
+      len = 0;
+      await sink.write(out);
+    };
+    return {
+      name: sink.name, kind: sink.kind, abort: sink.abort,
+      write: async function (c) {
+        if (len + c.length > buf.length) await flush();
+        if (c.length >= buf.length) return sink.write(c);
+        buf.set(c, len);
+        len += c.length;
+      },
+      close: async function () {
+        await flush();
+        await sink.close();
+      },
+    };
   }
 
   saveAll.addEventListener("click", function () {
-    saveAll.disabled = true;
-    var entries = [];
-    for (var i = 0; i < wavs.length; i++) {
-      entries.push({ name: wavs[i].name, blob: wavs[i].blob, crc: wavs[i].crc });
-    }
-    download(vvZip.build(entries), "velmora-voices.zip");
-    saveAll.disabled = false;
+    saveWith(async function () {
+      var sink = await zipSink();
+      if (!sink) return null;
+      sink = gathered(sink);
+      return { kind: sink.kind, name: sink.name, writer: zipWriter(sink), abort: sink.abort };
+    });
   });
 
   if (typeof window.showDirectoryPicker === "function") {
     saveFolder.hidden = false;
-    saveFolder.addEventListener("click", async function () {
-      var dir;
-      try {
-        dir = await window.showDirectoryPicker({ mode: "readwrite" });
-      } catch (e) {
-        return; // the user cancelled
-      }
-      saveFolder.disabled = true;
-      for (var i = 0; i < wavs.length; i++) {
-        var h = await dir.getFileHandle(wavs[i].name, { create: true });
-        var w = await h.createWritable();
-        await w.write(wavs[i].blob);
-        await w.close();
-      }
-      statusEl.textContent = "Saved " + wavs.length + " WAV files into " + dir.name + ".";
-      saveFolder.disabled = false;
+    saveFolder.addEventListener("click", function () {
+      saveWith(async function () {
+        var dir;
+        try {
+          dir = await window.showDirectoryPicker({ mode: "readwrite" });
+        } catch (e) {
+          return null; // the user cancelled
+        }
+        var w = folderWriter(dir);
+        return { kind: "folder", name: dir.name, writer: w, abort: w.abort };
+      });
     });
   }
+
+  saveCancel.addEventListener("click", function () {
+    if (saving) saving.cancelled = true;
+  });
 
   // --- The run ------------------------------------------------------------------
 
   function reset() {
+    run++;
+    if (saving) saving.cancelled = true;
     if (worker) worker.terminate();
-    players.disconnect();
-    wavs.forEach(function (w) { URL.revokeObjectURL(w.url); });
-    wavs = [];
-    groups = {};
+    worker = null;
+    dropAsked(TEXT.cancelled);
+    letGo();
+    player.hidden = true;
+    current = -1;
+    clips = [];
+    byName = {};
+    live = failedClips = 0;
+    rows = [];
+    lastFileRow = -1;
+    headings = headingsAt = 0;
+    shown.forEach(function (el) { el.remove(); });
+    shown.clear();
     listed = [];
+    listedTotal = 0;
+    failedFiles = {};
     filesDone = bytesDone = readAtLastFile = readNow = 0;
     pending = new Uint8Array(0);
-    log.textContent = "";
-    clips.textContent = "";
+    lines = [];
+    logShown.forEach(function (el) { el.remove(); });
+    logShown.clear();
+    logFollows = true;
+    queueLog();
+    saveStatus.textContent = "";
+    document.body.removeAttribute("data-saved");
     saveAll.disabled = saveFolder.disabled = true;
+    queueRender();
   }
 
   function finish(state, exitStatus) {
     if (pending.length > 0) takeBytes(new Uint8Array([0x0a]));
     document.body.setAttribute("data-exit", String(exitStatus));
-    saveAll.disabled = saveFolder.disabled = wavs.length === 0;
-    if (state === "done") statusEl.textContent += " Finished.";
-    if (state === "failed") statusEl.textContent = "Nothing could be read: see the messages.";
+    document.body.setAttribute("data-clips", String(live));
+    saveAll.disabled = saveFolder.disabled = live === 0 || saving !== null;
+    if (state === "done") statusEl.textContent += TEXT.finished;
+    if (state === "failed") statusEl.textContent = TEXT.failedRun;
     statusEl.removeAttribute("aria-busy");
     document.body.setAttribute("data-state", state);
-    if (worker) worker.terminate();
-    worker = null;
+    queueRender();
   }
 
-  function run(picked, wasFolder) {
+  function start(picked, wasFolder) {
     reset();
     if (picked.length === 0) return;
+    var mine = run;
     document.body.setAttribute("data-state", "running");
     var drive = chooseDrive(picked, wasFolder);
     // While busy the status changes with every piece read: a screen reader
     // is told only where it ends.
     statusEl.setAttribute("aria-busy", "true");
-    statusEl.textContent = "Reading " + (drive === "" ? picked.length + " files" : drive) + "…";
+    statusEl.textContent = say("reading", { what: drive === "" ? say("readingFiles", { n: picked.length }) : drive });
     var src = "(" + vvWorkerMain.toString() + ")();";
     var url = URL.createObjectURL(new Blob([src], { type: "text/javascript" }));
-    worker = new Worker(url);
+    var w = new Worker(url);
+    worker = w;
     URL.revokeObjectURL(url);
-    worker.onmessage = function (e) {
+    var ended = false;
+    w.onmessage = function (e) {
+      if (mine !== run) return;
       var m = e.data;
-      if (m.type === "ready") worker.postMessage({ type: "run", files: picked, drive: drive });
-      else if (m.type === "out") takeBytes(m.bytes);
-      else if (m.type === "listed") listed.push({ name: m.name, size: m.size });
-      else if (m.type === "listed-all") showProgress();
-      else if (m.type === "read") {
-        readNow = m.bytes;
+      if (m.type === "got" || m.type === "clip") answered(m);
+      else if (m.type === "batch") {
+        if (m.out) takeBytes(m.out);
+        readNow = m.read;
         document.body.setAttribute("data-wasm-bytes", String(m.wasm));
+        if (m.clips.length > 0) takeClips(m.clips, m.waves);
         showProgress();
       }
-      else if (m.type === "wav") { addClip(m.name, m.blob, m.crc, m.wave); showProgress(); }
-      else if (m.type === "crashed") addLine("The page stopped: " + m.message);
+      else if (m.type === "ready") w.postMessage({ type: "run", files: picked, drive: drive });
+      else if (m.type === "listed") {
+        listed.push({ name: m.name, size: m.size });
+        listedTotal += m.size;
+      }
+      else if (m.type === "listed-all") showProgress();
+      else if (m.type === "crashed") {
+        takeBytes(new TextEncoder().encode(say("stopped", { why: m.message }) + "\n"));
+      }
       else if (m.type === "finished") {
+        ended = true;
         document.body.setAttribute("data-stages", JSON.stringify(m.stages));
+        showProgress();
         // The console's exit status: 255 when it could not start or the
         // listing broke off.
         finish(m.status === 2 ? "failed" : "done", m.status === 0 ? 0 : 255);
       }
     };
-    worker.onerror = function (e) {
-      addLine("The page stopped: " + (e.message || "the worker failed"));
+    w.onerror = function (e) {
+      if (mine !== run) return;
+      dropAsked(TEXT.workerFailed);
+      if (ended) return;
+      ended = true;
+      addLine(say("stopped", { why: e.message || TEXT.workerFailed }));
+      queueLog();
       finish("failed", 255);
     };
   }
 
-  $("pick").addEventListener("change", function (e) { run(fromFileList(e.target.files, false), false); });
-  $("pick-folder").addEventListener("change", function (e) { run(fromFileList(e.target.files, true), true); });
+  // For automation and the browser's console: the whole log, as the
+  // console program would have printed it (decoded), and the clips the page
+  // holds.
+  window.vvPageLog = function () {
+    return lines.map(function (l) { return l + "\n"; }).join("");
+  };
+  window.vvPageClips = function () {
+    return clips.filter(function (c) { return c && !c.gone; })
+      .map(function (c) { return { id: c.id, name: c.name, size: c.size, crc: c.crc, failed: c.failed }; });
+  };
+
+  $("pick").addEventListener("change", function (e) { start(fromFileList(e.target.files, false), false); });
+  $("pick-folder").addEventListener("change", function (e) { start(fromFileList(e.target.files, true), true); });
 
   var drop = $("drop");
   document.addEventListener("dragover", function (e) { e.preventDefault(); drop.classList.add("over"); });
@@ -371,6 +938,7 @@
     e.preventDefault();
     drop.classList.remove("over");
     var got = await fromDrop(e.dataTransfer);
-    run(got.picked, got.folder);
+    start(got.picked, got.folder);
   });
+  statusEl.textContent = TEXT.nothing;
 })();

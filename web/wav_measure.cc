@@ -172,7 +172,9 @@ EMSCRIPTEN_KEEPALIVE void vv_measure(wav_measure* m, const uint8_t* p, size_t n)
 }
 
 // The measure's facts: 0 its CRC-32; 1 whether the header was whole; then
-// the header's 2 rate, 3 channels, 4 bits a sample and 5 data length.
+// the header's 2 rate, 3 channels, 4 bits a sample and 5 data length; 6 the
+// bytes measured (the WAV's whole size, once it is written; WAVs stay under
+// 4 GiB).
 EMSCRIPTEN_KEEPALIVE uint32_t vv_measure_fact(const wav_measure* m, int k) {
   switch (k) {
     case 0:
@@ -187,6 +189,8 @@ EMSCRIPTEN_KEEPALIVE uint32_t vv_measure_fact(const wav_measure* m, int k) {
       return m->bits;
     case 5:
       return m->data;
+    case 6:
+      return static_cast<uint32_t>(m->at);
     default:
       return 0;
   }
@@ -196,6 +200,15 @@ EMSCRIPTEN_KEEPALIVE uint32_t vv_measure_fact(const wav_measure* m, int k) {
 EMSCRIPTEN_KEEPALIVE const int16_t* vv_measure_columns(wav_measure* m) {
   static_assert(offsetof(wav_measure, hi) == offsetof(wav_measure, lo) + sizeof m->lo);
   return m->lo;
+}
+
+// The WAV's first 44 bytes, as far as they were written.
+EMSCRIPTEN_KEEPALIVE const uint8_t* vv_measure_head(const wav_measure* m) { return m->head; }
+
+// The CRC-32 of n bytes at p, carried on from crc (0 to start): the page's
+// check of a WAV made again against the one the pass wrote.
+EMSCRIPTEN_KEEPALIVE uint32_t vv_crc32(uint32_t crc, const uint8_t* p, size_t n) {
+  return crc32(crc, p, n);
 }
 
 }  // extern "C"

@@ -1,7 +1,10 @@
-// The page's worker: runs the C++ core over the picked files. Its input is
-// mounted read-only with WORKERFS, so a file's bytes are read with
-// Blob.slice as the core asks for them, never copied whole; the WAVs the core
-// writes gather into Blobs as they are written and go to the page once whole.
+// The page's worker: runs the C++ core over the picked files, then makes any
+// clip's WAV again when the page asks for it. Its input is mounted read-only
+// with WORKERFS, so a file's bytes are read with Blob.slice as the core asks
+// for them, never copied whole. The pass keeps no WAV bytes: each written
+// byte is measured (CRC-32, waveform) as it goes by and dropped, and the page
+// gets an index of the clips; a clip asked for later is made again from the
+// picked file (web/clip_source.cc) and checked against the pass's CRC-32.
 //
 // This text and the compiled core are joined into one function by the build
 // (see web/CMakeLists.txt); the page starts that function's text as a worker
@@ -11,49 +14,44 @@
 // read holds more than one piece besides the core's own buffer.
 var VV_PIECE = 16 << 20;
 
+// The index and log go to the page in batches at most this often (ms): one
+// message per clip would cost the page more than the clip itself.
+var VV_BATCH_MS = 40;
+
 var vvRead = 0; // bytes of input read so far
-var vvReadPosted = 0;
 
 // Where the pass's time goes, in milliseconds, for the benchmark: the whole
-// pass, and within it the reads of the input and the writes of the WAVs; of
-// these, the measures of the written bytes and the making of their Blobs.
-var vvStages = { pass: 0, read: 0, write: 0, measure: 0, blobs: 0 };
-
-function vvPostRead(force) {
-  if (force || vvRead - vvReadPosted >= (1 << 20)) {
-    vvReadPosted = vvRead;
-    // The size of wasm memory too: the page shows its peak (it never shrinks).
-    postMessage({ type: "read", bytes: vvRead, wasm: HEAP8.length });
-  }
-}
+// pass, and within it the reads of the input and the writes of the WAVs (their
+// measures: CRC-32 and waveform).
+var vvStages = { pass: 0, read: 0, write: 0 };
 
 var Module = {
   noInitialRun: true,
   print: function (t) { console.log(t); },
   printErr: function (t) { console.warn(t); },
-  vvOut: function (bytes) {
-    postMessage({ type: "out", bytes: bytes }, [bytes.buffer]);
-  },
+  vvOut: function (bytes) { vvLog(bytes); },
   vvListed: function (name, size) {
+    vvNames.push(name);
     postMessage({ type: "listed", name: name, size: size });
   },
-  // The new files the core writes (platform/new_file_wasm.cc): each one
-  // Blob parts and a running measure of its bytes, by path while it has one.
+  // The new files the core writes (platform/new_file_wasm.cc): a running
+  // measure each, by path while it has one. Their bytes are not kept.
   vvCreate: function (path) {
     if (vvFiles.byPath[path] !== undefined) return -1;
     var measure = Module._vv_measure_new();
     if (measure === 0) return -1;
     var id = vvFiles.next++;
     vvFiles.byPath[path] = id;
-    vvFiles.byId[id] = { parts: [], measure: measure };
+    vvFiles.byId[id] = measure;
     return id;
   },
   vvWrite: function (id, head, headLen, body, bodyLen) {
-    var f = vvFiles.byId[id];
-    if (!f) return -1;
+    var measure = vvFiles.byId[id];
+    if (measure === undefined) return -1;
     var t0 = performance.now();
-    vvTake(f, head, headLen);
-    vvTake(f, body, bodyLen);
+    // Addresses past 2 GiB come as negative numbers.
+    if (headLen > 0) Module._vv_measure(measure, head >>> 0, headLen >>> 0);
+    if (bodyLen > 0) Module._vv_measure(measure, body >>> 0, bodyLen >>> 0);
     vvStages.write += performance.now() - t0;
     return 0;
   },
@@ -61,122 +59,129 @@ var Module = {
   vvReplace: function (from, to) {
     var id = vvFiles.byPath[from];
     if (id === undefined) return -1;
-    var f = vvFiles.byId[id];
-    var t0 = performance.now();
-    var parts = vvPart.owner === f ? f.parts.concat(vvGathered()) : f.parts;
+    var measure = vvFiles.byId[id];
     delete vvFiles.byPath[from];
     delete vvFiles.byId[id];
-    postMessage({ type: "wav", name: to.slice(to.lastIndexOf("/") + 1),
-                  blob: vvBlob(parts, { type: "audio/wav" }),
-                  crc: Module._vv_measure_fact(f.measure, 0) >>> 0, wave: vvFacts(f.measure) });
-    Module._vv_measure_free(f.measure);
-    vvStages.write += performance.now() - t0;
+    vvIndex(to.slice(to.lastIndexOf("/") + 1), measure);
+    Module._vv_measure_free(measure);
     return 0;
   },
   vvRemove: function (path) {
     var id = vvFiles.byPath[path];
     if (id === undefined) return;
-    var f = vvFiles.byId[id];
-    if (vvPart.owner === f) {
-      vvPart.owner = null;
-      vvPart.len = 0;
-    }
+    Module._vv_measure_free(vvFiles.byId[id]);
     delete vvFiles.byPath[path];
     delete vvFiles.byId[id];
-    Module._vv_measure_free(f.measure);
   },
   onRuntimeInitialized: function () {
     vvPieceReads();
+    vvScratch = Module._malloc(64);
     postMessage({ type: "ready" });
   },
 };
 
 var vvFiles = { byPath: {}, byId: {}, next: 1 };
+var vvNames = []; // the listed voice files, in the pass's order
+var vvDrive = "";
+var vvScratch = 0; // 44 bytes of a header, then a count, in wasm memory
 
-// The written bytes gather in one buffer and go into a Blob when their file
-// is put in place, or VV_PART bytes at a time for a longer file. Each Blob
-// made has a cost of its own, whatever its size (the browser registers it):
-// a WAV of up to VV_PART bytes, the most of them, costs one. A Blob is made
-// of views of at most VV_VIEW bytes each, which the browser copies about
-// twice as fast as one view of the whole. The buffer is made once and serves
-// every file in turn, so it is all the worker holds of the WAVs besides
-// their Blobs.
-var VV_PART = 16 << 20;
-var VV_VIEW = 240 << 10;
-var vvPart = { bytes: null, len: 0, owner: null };
+// --- The pass: the log and the index, in batches -----------------------------
 
-// The gathered bytes as views, which a Blob made of them copies; the buffer
-// is free again.
-function vvGathered() {
-  var views = [];
-  for (var at = 0; at < vvPart.len; at += VV_VIEW) {
-    views.push(vvPart.bytes.subarray(at, Math.min(vvPart.len, at + VV_VIEW)));
-  }
-  vvPart.len = 0;
-  vvPart.owner = null;
-  return views;
-}
+var vvBatch = { out: [], clips: [], waves: [], at: 0 };
 
-// Makes a Blob of parts (Blobs and views) and counts its time.
-function vvBlob(parts, options) {
-  var t0 = performance.now();
-  var b = new Blob(parts, options);
-  vvStages.blobs += performance.now() - t0;
-  return b;
-}
+// The voice file the pass is in: the count of result lines so far, as the
+// pass prints one after each file. A line's first bytes are kept to tell.
+var vvFileAt = 0;
+var vvLineHead = "";
+var vvVoiceAt = 0; // clips indexed of the current file
+var vvClips = []; // { file, voice, size, crc }: the clip's header is in vvHeads
+var vvHeads = new Uint8Array(44 * 1024);
 
-// Puts the gathered bytes of file f, if they are f's, into a Blob of f.
-function vvFlush(f) {
-  if (vvPart.owner === f && vvPart.len > 0) f.parts.push(vvBlob(vvGathered()));
-}
-
-// The n bytes at p (in wasm memory) that the core wrote next to file f:
-// measured (web/wav_measure.cc), then gathered.
-function vvTake(f, p, n) {
-  if (n === 0) return;
-  var t0 = performance.now();
-  Module._vv_measure(f.measure, p, n);
-  vvStages.measure += performance.now() - t0;
-  if (vvPart.owner !== f) {
-    if (vvPart.owner !== null) vvFlush(vvPart.owner);
-    vvPart.owner = f;
-  }
-  if (vvPart.bytes === null) vvPart.bytes = new Uint8Array(VV_PART);
-  while (n > 0) {
-    var k = Math.min(n, VV_PART - vvPart.len);
-    vvPart.bytes.set(HEAPU8.subarray(p, p + k), vvPart.len);
-    vvPart.len += k;
-    p += k;
-    n -= k;
-    if (vvPart.len === VV_PART) {
-      vvFlush(f);
-      vvPart.owner = f;
+function vvLog(bytes) {
+  vvBatch.out.push(bytes);
+  for (var i = 0; i < bytes.length; i++) {
+    var b = bytes[i];
+    if (b === 0x0a) {
+      vvLineHead = "";
+      continue;
+    }
+    if (vvLineHead.length < 10) {
+      vvLineHead += String.fromCharCode(b);
+      if (vvLineHead === "Success > " || vvLineHead === "Failure > ") {
+        vvFileAt++;
+        vvVoiceAt = 0;
+      }
     }
   }
+  vvMaybeFlush();
 }
 
-// What the page shows of a WAV beside its bytes: the facts of its header and
-// its waveform's columns, or null when its header was not whole.
 var VV_COLUMNS = 160;
 
-function vvFacts(measure) {
+// A clip's index entry for the page: its name, its voice file, its size and
+// CRC-32, its length in seconds (-1 when its header tells none) and its
+// waveform: VV_COLUMNS lowest then highest samples, an eighth of their
+// precision (the drawing has 32 rows), at wave in the batch's waves.
+function vvIndex(name, measure) {
+  var t0 = performance.now();
   var fact = function (k) { return Module._vv_measure_fact(measure, k) >>> 0; };
-  if (fact(1) === 0) return null;
-  var at = Module._vv_measure_columns(measure) >> 1;
-  return { rate: fact(2), channels: fact(3), bits: fact(4), data: fact(5),
-           lo: HEAP16.slice(at, at + VV_COLUMNS), hi: HEAP16.slice(at + VV_COLUMNS, at + 2 * VV_COLUMNS) };
+  var head = Module._vv_measure_head(measure) >>> 0;
+  var id = vvClips.length;
+  var clip = { file: vvFileAt, voice: vvVoiceAt++, size: fact(6), crc: fact(0) };
+  vvClips.push(clip);
+  if (vvHeads.length < 44 * (id + 1)) {
+    var more = new Uint8Array(vvHeads.length * 2);
+    more.set(vvHeads);
+    vvHeads = more;
+  }
+  vvHeads.set(HEAPU8.subarray(head, head + 44), 44 * id);
+  var entry = { id: id, name: name, file: clip.file, size: clip.size, crc: clip.crc, secs: -1, wave: -1 };
+  if (fact(1) !== 0) {
+    var rate = fact(2), channels = fact(3), bits = fact(4);
+    if (rate > 0 && channels > 0 && bits > 0) entry.secs = fact(5) / (rate * channels * (bits / 8));
+    var at = (Module._vv_measure_columns(measure) >>> 0) >> 1;
+    var w = new Int8Array(2 * VV_COLUMNS);
+    for (var k = 0; k < 2 * VV_COLUMNS; k++) w[k] = HEAP16[at + k] >> 8;
+    entry.wave = vvBatch.waves.length * 2 * VV_COLUMNS;
+    vvBatch.waves.push(w);
+  }
+  vvBatch.clips.push(entry);
+  vvStages.write += performance.now() - t0;
+  vvMaybeFlush();
+}
+
+function vvFlush() {
+  var out = null;
+  if (vvBatch.out.length > 0) {
+    var n = vvBatch.out.reduce(function (s, b) { return s + b.length; }, 0);
+    out = new Uint8Array(n);
+    var at = 0;
+    vvBatch.out.forEach(function (b) { out.set(b, at); at += b.length; });
+  }
+  var waves = new Int8Array(vvBatch.waves.length * 2 * VV_COLUMNS);
+  vvBatch.waves.forEach(function (w, k) { waves.set(w, k * 2 * VV_COLUMNS); });
+  postMessage({ type: "batch", out: out, clips: vvBatch.clips, waves: waves, read: vvRead, wasm: HEAP8.length },
+              out ? [out.buffer, waves.buffer] : [waves.buffer]);
+  vvBatch.out = [];
+  vvBatch.clips = [];
+  vvBatch.waves = [];
+  vvBatch.at = performance.now();
+}
+
+function vvMaybeFlush() {
+  if (performance.now() - vvBatch.at >= VV_BATCH_MS) vvFlush();
 }
 
 // WORKERFS reads a whole request with one FileReaderSync call; a request for
 // a whole voice file would hold a second copy of it in this heap. Here it is
 // read in pieces, and each piece's buffer is given back at once (transferred
-// away) instead of at the next collection, which may be many pieces later;
-// the bytes are counted for the progress bar.
+// away) instead of at the next collection, which may be many pieces later.
 function vvPieceReads() {
   WORKERFS.stream_ops.read = function (stream, buffer, offset, length, position) {
     var blob = stream.node.contents;
     var end = Math.min(blob.size, position + length);
     var done = 0;
+    offset = offset >>> 0;
     while (position + done < end) {
       var n = Math.min(VV_PIECE, end - position - done);
       var t0 = performance.now();
@@ -188,18 +193,145 @@ function vvPieceReads() {
       if (got === 0) break;
       done += got;
       vvRead += got;
-      vvPostRead(false);
     }
+    vvMaybeFlush();
     return done;
   };
+}
+
+// --- Clips made again -----------------------------------------------------------
+
+var vvOpen = { file: -1, voices: -1, checked: {} };
+
+function vvOpenFile(file) {
+  if (vvOpen.file !== file) {
+    vvOpen.file = file;
+    vvOpen.checked = {};
+    vvOpen.voices = file < vvNames.length
+      ? Module.ccall("vv_voice_open", "number", ["string", "number", "string"], [vvDrive, file, vvNames[file]])
+      : -1;
+  }
+  return vvOpen.voices;
+}
+
+// Up to 1 MiB of clip c's body from byte from, as a view of wasm memory that
+// the next call overwrites; empty when it cannot be made.
+function vvBody(c, from) {
+  var p = Module._vv_voice_piece(c.voice, from, vvScratch + 48) >>> 0;
+  var n = HEAPU32[(vvScratch + 48) >> 2];
+  return HEAPU8.subarray(p, p + n);
+}
+
+// Whether clip id can be given back: its voice file reads again, and the WAV
+// made from it has the pass's size and CRC-32. Loads its voice file.
+function vvCheck(id) {
+  var c = vvClips[id];
+  if (!c || vvOpenFile(c.file) <= c.voice) return false;
+  if (vvOpen.checked[id] !== undefined) return vvOpen.checked[id];
+  var body = c.size - 44;
+  var ok = c.size >= 44 && Module._vv_voice_bytes(c.voice) >>> 0 === body;
+  if (ok) {
+    HEAPU8.set(vvHeads.subarray(44 * id, 44 * id + 44), vvScratch);
+    var crc = Module._vv_crc32(0, vvScratch, 44);
+    for (var from = 0; from < body;) {
+      var piece = vvBody(c, from);
+      if (piece.length === 0) break;
+      crc = Module._vv_crc32(crc, piece.byteOffset, piece.length);
+      from += piece.length;
+    }
+    ok = from === body && crc >>> 0 === c.crc;
+  }
+  vvOpen.checked[id] = ok;
+  return ok;
+}
+
+// n bytes of clip id's WAV from byte off into out at at (the clip checked).
+function vvCopy(id, off, n, out, at) {
+  var c = vvClips[id];
+  if (off < 44) {
+    var h = Math.min(n, 44 - off);
+    out.set(vvHeads.subarray(44 * id + off, 44 * id + off + h), at);
+    off += h;
+    at += h;
+    n -= h;
+  }
+  while (n > 0) {
+    var piece = vvBody(c, off - 44);
+    if (piece.length === 0) return false;
+    var k = Math.min(n, piece.length);
+    out.set(piece.subarray(0, k), at);
+    off += k;
+    at += k;
+    n -= k;
+  }
+  return true;
+}
+
+// get: the WAVs from clip `from` on, from its byte off, up to max bytes in
+// all (and at most a thousand clips), in one buffer (spare, when it is large
+// enough): bytes, and segments
+// { id, ok, off, at, len, end } (at: where in bytes). A clip that cannot be
+// given back comes as { id, ok: false }, checked before any of its bytes go;
+// its room in bytes stays unused. The clips are made in order, so each voice
+// file is read once.
+function vvGet(m) {
+  var segs = [], total = 0;
+  var id = m.from, off = m.off;
+  while (id < vvClips.length && total < m.max && segs.length < 1000) {
+    var n = Math.min(vvClips[id].size - off, m.max - total);
+    var end = off + n === vvClips[id].size;
+    segs.push({ id: id, ok: true, off: off, at: total, len: n, end: end });
+    total += n;
+    if (!end) break;
+    id++;
+    off = 0;
+  }
+  // The page hands back the buffer of a piece it has written: it is filled
+  // again rather than a new one taken, so the pieces of a save cost no
+  // memory the collector has to find.
+  var bytes = m.spare && m.spare.byteLength >= total ? new Uint8Array(m.spare, 0, total) : new Uint8Array(total);
+  for (var i = 0; i < segs.length; i++) {
+    var s = segs[i], c = vvClips[s.id];
+    if (s.off === 0 && !vvCheck(s.id)) {
+      segs[i] = { id: s.id, ok: false };
+      continue;
+    }
+    // Its file was read again for another clip meanwhile, or can no longer be.
+    if (vvOpenFile(c.file) <= c.voice || !vvCopy(s.id, s.off, s.len, bytes, s.at)) {
+      segs.length = i;
+      segs.push({ id: s.id, ok: false });
+      break;
+    }
+  }
+  postMessage({ type: "got", req: m.req, segs: segs, bytes: bytes }, [bytes.buffer]);
+}
+
+// clip: the whole WAV of clip id as a Blob, for a player or a link; null
+// when it cannot be given back.
+function vvClip(m) {
+  var blob = null;
+  if (vvCheck(m.id)) {
+    var c = vvClips[m.id];
+    var parts = [];
+    for (var off = 0; off < c.size;) {
+      var n = Math.min(c.size - off, 4 << 20);
+      var bytes = new Uint8Array(n);
+      if (!vvCopy(m.id, off, n, bytes, 0)) {
+        parts = null;
+        break;
+      }
+      parts.push(bytes);
+      off += n;
+    }
+    if (parts) blob = new Blob(parts, { type: "audio/wav" });
+  }
+  postMessage({ type: "clip", req: m.req, id: m.id, blob: blob });
 }
 
 // run: { files: [{ path, blob }], drive } where each path is relative to the
 // mounted folder and drive names what the pass lists: "" for the folder
 // itself, else the image's (or the cue sheet's) path in it.
-onmessage = function (e) {
-  var m = e.data;
-  if (m.type !== "run") return;
+function vvRun(m) {
   var status = 2;
   try {
     FS.mkdir("/in");
@@ -207,16 +339,31 @@ onmessage = function (e) {
     FS.mount(WORKERFS, {
       blobs: m.files.map(function (f) { return { name: f.path, data: f.blob }; }),
     }, "/in");
-    var drive = m.drive === "" ? "/in" : "/in/" + m.drive;
-    Module.ccall("vv_list", null, ["string"], [drive]);
+    vvDrive = m.drive === "" ? "/in" : "/in/" + m.drive;
+    Module.ccall("vv_list", null, ["string"], [vvDrive]);
     postMessage({ type: "listed-all" });
     var t0 = performance.now();
-    status = Module.ccall("vv_extract", "number", ["string", "string"], [drive, "/out"]);
+    status = Module.ccall("vv_extract", "number", ["string", "string"], [vvDrive, "/out"]);
     vvStages.pass = performance.now() - t0;
   } catch (err) {
     console.warn("the run stopped: " + err);
+    vvFlush();
     postMessage({ type: "crashed", message: String(err) });
   }
-  vvPostRead(true);
+  vvFlush();
   postMessage({ type: "finished", status: status, stages: vvStages });
+}
+
+onmessage = function (e) {
+  var m = e.data;
+  try {
+    if (m.type === "run") vvRun(m);
+    else if (m.type === "get") vvGet(m);
+    else if (m.type === "clip") vvClip(m);
+  } catch (err) {
+    // A clip that cannot be made (no memory for its file, say) fails alone.
+    console.warn("a clip could not be made: " + err);
+    if (m.type === "get") postMessage({ type: "got", req: m.req, segs: [{ id: m.from, ok: false }] });
+    if (m.type === "clip") postMessage({ type: "clip", req: m.req, id: m.id, blob: null });
+  }
 };

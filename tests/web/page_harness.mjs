@@ -1,0 +1,410 @@
+// What the page's tests and benchmark share: fixtures made by our own tools,
+// the console program's results on them, and a driver of the system's
+// browsers (puppeteer-core: Chromium over the DevTools protocol, Firefox over
+// WebDriver BiDi) that picks files, plays a clip and catches what the page
+// saves. A save is caught in the page itself: the file picker is a stand-in
+// whose writable hands each piece to this process, and a download link's Blob
+// is read and handed over the same way, so nothing depends on a browser's
+// download folder.
+import puppeteer from "puppeteer-core";
+import { execFileSync, spawnSync } from "node:child_process";
+import fs from "node:fs";
+import http from "node:http";
+import path from "node:path";
+
+const MiB = 1 << 20;
+
+function tool(nativeDir, name, ...args) {
+  execFileSync(path.join(nativeDir, name), args, { stdio: ["ignore", "ignore", "inherit"] });
+}
+
+export function makeSampleFixtures(nativeDir, work) {
+  const disc = path.join(work, "disc");
+  fs.mkdirSync(disc);
+  tool(nativeDir, "make-sample-disc", disc);
+  const iso = path.join(work, "disc.iso");
+  execFileSync("genisoimage", ["-quiet", "-V", "VOICES", "-o", iso, disc]);
+  // The sheet names its data file in capitals, as sheets written on Windows do.
+  const bin = path.join(work, "voices.bin");
+  const cue = path.join(work, "voices.cue");
+  tool(nativeDir, "make-raw-image", iso, bin, cue, "VOICES.BIN");
+  // An Alcohol pair, with subchannel data in its sectors.
+  tool(nativeDir, "make-raw-image", "--alcohol", iso, work, "voices");
+  const mds = path.join(work, "voices.mds");
+  const mdf = path.join(work, "voices.mdf");
+  // A rip cut short inside a voice file's data: that file fails, the others
+  // are still extracted.
+  const damaged = path.join(work, "damaged.iso");
+  const whole = fs.readFileSync(iso);
+  const cutAt = whole.indexOf(fs.readFileSync(path.join(disc, "INTER03.SND")).subarray(0, 2048)) + 4096;
+  fs.writeFileSync(damaged, whole.subarray(0, cutAt));
+  // Bytes that are no image at all.
+  const junk = path.join(work, "junk.iso");
+  fs.writeFileSync(junk, Buffer.alloc(64 * 1024, 0x5a));
+  // The folder with a voice file of 2 GiB besides (sparse: nothing is written).
+  const bigDisc = path.join(work, "big-disc");
+  fs.mkdirSync(bigDisc);
+  for (const f of fs.readdirSync(disc)) fs.copyFileSync(path.join(disc, f), path.join(bigDisc, f));
+  fs.closeSync(fs.openSync(path.join(bigDisc, "INTER99.SND"), "w"));
+  fs.truncateSync(path.join(bigDisc, "INTER99.SND"), 2 ** 31);
+  return { disc, iso, bin, cue, mds, mdf, damaged, junk, bigDisc };
+}
+
+// 100 voice files of 256 voices of 2 KiB: 25,600 clips in a 51 MiB ISO.
+export function makeClipsDisc(nativeDir, work) {
+  const dir = path.join(work, "clips-disc");
+  const size = 78 + 32 * 256 + 2 + 256 + 256 * 2048;
+  tool(nativeDir, "make-sample-disc", dir, "--files", "100", "--min-size", String(size),
+       "--max-size", String(size), "--record-at", "0", "--voices", "256");
+  const iso = path.join(work, "clips.iso");
+  execFileSync("genisoimage", ["-quiet", "-V", "VOICES", "-o", iso, dir]);
+  fs.rmSync(dir, { recursive: true, force: true });
+  return iso;
+}
+
+// About mib MiB of voice files (20 of them, a half to one and a half of the
+// mean size each, 8 voices each) in an ISO.
+export function makeBigImage(nativeDir, work, mib) {
+  const dir = path.join(work, `big-${mib}`);
+  const per = (mib * MiB) / 20;
+  tool(nativeDir, "make-sample-disc", dir, "--files", "20", "--min-size", String(Math.round(per * 0.5)),
+       "--max-size", String(Math.round(per * 1.5)), "--voices", "8");
+  const largest = Math.max(...fs.readdirSync(dir).map((f) => fs.statSync(path.join(dir, f)).size));
+  const iso = path.join(work, `big-${mib}.iso`);
+  execFileSync("genisoimage", ["-quiet", "-V", "VOICES", "-o", iso, dir]);
+  fs.rmSync(dir, { recursive: true, force: true });
+  fs.writeFileSync(iso + ".largest", String(largest));
+  return iso;
+}
+
+const sjis = new TextDecoder("shift_jis");
+
+// The console program on the same input: its lines after the dialogue,
+// decoded, its exit status and its WAV files.
+export function native(nativeDir, work, drive) {
+  const out = fs.mkdtempSync(path.join(work, "native-"));
+  const r = spawnSync(path.join(nativeDir, "velmora-voice"), [], {
+    cwd: out, input: "D\n", env: { ...process.env, VELMORA_DRIVE_D: drive }, maxBuffer: 1 << 28,
+  });
+  const text = sjis.decode(r.stdout);
+  const dialogue = "drive letter >\n";
+  const log = text.slice(text.indexOf(dialogue) + dialogue.length);
+  const wavs = {};
+  for (const f of fs.readdirSync(out)) wavs[f] = fs.readFileSync(path.join(out, f));
+  fs.rmSync(out, { recursive: true, force: true });
+  return { log, status: r.status, wavs };
+}
+
+// Result blocks (a file's lines up to its result line and blank line), for
+// folders: the page lists them in its own order, the host's folder in its.
+export function blocks(log) {
+  return log.split(/\n\n/).filter((b) => b !== "").sort();
+}
+
+export function sameWavs(got, want) {
+  const a = Object.keys(got).sort(), b = Object.keys(want).sort();
+  return a.length > 0 && JSON.stringify(a) === JSON.stringify(b) && a.every((k) => got[k].equals(want[k]));
+}
+
+const crcTable = (() => {
+  const t = new Uint32Array(256);
+  for (let n = 0; n < 256; n++) {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    t[n] = c >>> 0;
+  }
+  return t;
+})();
+
+export function crc32(bytes) {
+  let c = 0xffffffff;
+  for (let i = 0; i < bytes.length; i++) c = crcTable[(c ^ bytes[i]) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+
+// The archive read back with Python's zipfile, which also checks each
+// entry's CRC: its WAVs, or {} when it is no sound archive of stored WAVs.
+export function readZip(file, work) {
+  const out = fs.mkdtempSync(path.join(work, "unzipped-"));
+  const r = spawnSync("python3", ["-c", `
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z:
+    bad = z.testzip()
+    if bad: sys.exit("bad CRC: " + bad)
+    for i in z.infolist():
+        if "/" in i.filename or i.compress_type != zipfile.ZIP_STORED: sys.exit("not a stored top-level WAV: " + i.filename)
+    z.extractall(sys.argv[2])
+`, file, out], { stdio: ["ignore", "inherit", "inherit"] });
+  const wavs = {};
+  if (r.status === 0) for (const f of fs.readdirSync(out)) wavs[f] = fs.readFileSync(path.join(out, f));
+  fs.rmSync(out, { recursive: true, force: true });
+  return wavs;
+}
+
+function onPath(names) {
+  for (const dir of (process.env.PATH || "").split(":")) {
+    for (const name of names) {
+      const p = path.join(dir, name);
+      if (fs.existsSync(p)) return p;
+    }
+  }
+  throw new Error("none of " + names.join(", ") + " on PATH");
+}
+
+export function browserPath(kind) {
+  if (kind === "firefox") return process.env.FIREFOX || onPath(["firefox-esr", "firefox"]);
+  return process.env.CHROMIUM || onPath(["chromium", "chromium-browser", "google-chrome"]);
+}
+
+export function launch(kind) {
+  if (kind === "firefox") {
+    return puppeteer.launch({ browser: "firefox", executablePath: browserPath(kind), protocol: "webDriverBiDi",
+                              headless: true, protocolTimeout: 30 * 60000 });
+  }
+  return puppeteer.launch({ executablePath: browserPath(kind), headless: true, args: ["--no-sandbox"],
+                            protocolTimeout: 30 * 60000 });
+}
+
+// The site, and where the page's saves are sent when they are too large to
+// hand over through the driver: PUT /vv-upload/<token>/<seq> appends a piece
+// to work/<token>.bin. upload.html is index.html whose policy also lets it
+// connect to its own origin, for those uploads; the page is otherwise the same.
+export function serve(root, work) {
+  const uploads = new Map();
+  const server = http.createServer((req, res) => {
+    const url = new URL(req.url, "http://x");
+    const up = /^\/vv-upload\/(\w+)\/(\d+|close)$/.exec(url.pathname);
+    if (up && req.method === "PUT") {
+      const file = path.join(work, up[1] + ".bin");
+      const parts = [];
+      req.on("data", (d) => parts.push(d));
+      req.on("end", () => {
+        if (up[2] === "close") {
+          if (!uploads.has(up[1])) {
+            fs.writeFileSync(file, "");
+            uploads.set(up[1], { file, closed: false });
+          }
+          uploads.get(up[1]).closed = true;
+        } else {
+          fs.appendFileSync(file, Buffer.concat(parts));
+          if (!uploads.has(up[1])) uploads.set(up[1], { file, closed: false });
+        }
+        res.writeHead(200).end();
+      });
+      return;
+    }
+    const name = decodeURIComponent(url.pathname).replace(/^\/+/, "") || "index.html";
+    const upload = name === "upload.html";
+    const file = path.join(root, path.normalize(upload ? "index.html" : name));
+    if (!file.startsWith(root) || !fs.existsSync(file)) {
+      res.writeHead(404).end();
+      return;
+    }
+    const types = { ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".css": "text/css",
+                    ".webmanifest": "application/manifest+json", ".svg": "image/svg+xml", ".png": "image/png" };
+    let body = fs.readFileSync(file);
+    if (upload) body = Buffer.from(body.toString("utf8").replace("connect-src ", "connect-src 'self' "));
+    res.writeHead(200, { "content-type": types[path.extname(file)] || "application/octet-stream" });
+    res.end(body);
+  });
+  return new Promise((ok) => server.listen(0, "127.0.0.1", () => {
+    server.origin = `http://127.0.0.1:${server.address().port}`;
+    server.uploads = uploads;
+    ok(server);
+  }));
+}
+
+// Put into the page before its scripts: the stand-in file picker and the
+// catch of download links. Each save gets a token; its pieces go by upload
+// (opts.upload) or through the driver's binding, base64.
+function installCatch(upload) {
+  const send = async (token, seq, bytes) => {
+    if (upload) {
+      const r = await fetch(`/vv-upload/${token}/${seq}`, { method: "PUT", body: bytes });
+      if (!r.ok) throw new Error("upload refused");
+      return;
+    }
+    let text = "";
+    if (bytes) for (let i = 0; i < bytes.length; i += 32768) text += String.fromCharCode.apply(null, bytes.subarray(i, i + 32768));
+    await window.vvTestPut(token, seq, bytes ? btoa(text) : null);
+  };
+  let saves = 0;
+  const token = () => "s" + Date.now().toString(36) + (saves++);
+  window.vvTestSaves = [];
+  window.showSaveFilePicker = async (o) => ({
+    name: o.suggestedName,
+    createWritable: async () => {
+      const t = token();
+      let seq = 0;
+      window.vvTestSaves.push({ token: t, name: o.suggestedName, how: "picked file" });
+      return {
+        write: async (c) => { await send(t, seq++, c); },
+        close: async () => { await send(t, "close", null); },
+        abort: async () => {},
+      };
+    },
+  });
+  delete window.showDirectoryPicker;
+  document.addEventListener("click", (e) => {
+    const a = e.target.closest && e.target.closest("a[download]");
+    if (!a || !a.href.startsWith("blob:")) return;
+    e.preventDefault();
+    const t = token();
+    const entry = { token: t, name: a.download, how: "download", done: false };
+    window.vvTestSaves.push(entry);
+    (async () => {
+      const blob = await (await fetch(a.href)).blob();
+      let seq = 0;
+      for (let at = 0; at < blob.size; at += 4 << 20) {
+        await send(t, seq++, new Uint8Array(await blob.slice(at, at + (4 << 20)).arrayBuffer()));
+      }
+      if (blob.size === 0) await send(t, seq++, new Uint8Array(0));
+      await send(t, "close", null);
+      entry.done = true;
+    })().catch((err) => { entry.error = String(err); });
+  }, true);
+}
+
+// A fresh context and page on url. Requests that go anywhere but the page's
+// own files are refused and counted (session.outside).
+export async function openPage(browser, url, opts) {
+  const context = await browser.createBrowserContext();
+  const page = await context.newPage();
+  await page.setViewport({ width: 1000, height: 1150 });
+  const errors = [];
+  page.on("pageerror", (e) => errors.push(e.message || String(e)));
+  const outside = [];
+  const origin = opts.origin;
+  await page.setRequestInterception(true);
+  page.on("request", (r) => {
+    const u = r.url();
+    if (/^(file|blob|data):/.test(u) || u.startsWith(origin + "/")) return r.continue();
+    outside.push(u);
+    return r.abort();
+  });
+  const saves = new Map(); // token -> { chunks, closed }
+  const work = opts.work;
+  if (!opts.upload) {
+    await page.exposeFunction("vvTestPut", (token, seq, b64) => {
+      if (!saves.has(token)) saves.set(token, { chunks: [], closed: false });
+      const s = saves.get(token);
+      if (b64 === null) s.closed = true;
+      else s.chunks.push(Buffer.from(b64, "base64"));
+      return true;
+    });
+  }
+  await page.evaluateOnNewDocument(installCatch, !!opts.upload);
+  if (opts.upload) url = url.replace(/index\.html$/, "upload.html");
+  await page.goto(url);
+  if (opts.offline) await page.setOfflineMode(true);
+  return {
+    page, errors, outside, saves, server: opts.server, work,
+    close: () => context.close(),
+  };
+}
+
+export async function pickFiles(page, selector, files) {
+  const input = await page.$(selector);
+  await input.uploadFile(...files);
+}
+
+// Drops the files on the page as a drag from the desktop would.
+export async function dropFiles(page, files) {
+  const contents = files.map((f) => ({ name: path.basename(f), b64: fs.readFileSync(f).toString("base64") }));
+  await page.evaluate((list) => {
+    const dt = new DataTransfer();
+    for (const f of list) {
+      const bin = atob(f.b64);
+      const bytes = new Uint8Array(bin.length);
+      for (let i = 0; i < bin.length; i++) bytes[i] = bin.charCodeAt(i);
+      dt.items.add(new File([bytes], f.name));
+    }
+    document.getElementById("drop").dispatchEvent(new DragEvent("drop", { dataTransfer: dt, bubbles: true, cancelable: true }));
+  }, contents);
+}
+
+export async function waitDone(page, timeout) {
+  await page.waitForSelector("body[data-state=done], body[data-state=failed]", { timeout });
+  return page.evaluate(() => ({
+    state: document.body.getAttribute("data-state"),
+    exit: Number(document.body.getAttribute("data-exit")),
+    log: window.vvPageLog(),
+  }));
+}
+
+export function pageClips(page) {
+  return page.evaluate(() => window.vvPageClips());
+}
+
+// The bytes of a save the page made (by its token), once it is closed.
+async function caught(session, token, timeout) {
+  const t0 = Date.now();
+  for (;;) {
+    if (session.server) {
+      const u = session.server.uploads.get(token);
+      if (u && u.closed) return u.file;
+    } else {
+      const s = session.saves.get(token);
+      if (s && s.closed) {
+        const file = path.join(session.work, token + ".bin");
+        fs.writeFileSync(file, Buffer.concat(s.chunks));
+        session.saves.delete(token);
+        return file;
+      }
+    }
+    if (Date.now() - t0 > timeout) return null;
+    await new Promise((ok) => setTimeout(ok, 50));
+  }
+}
+
+async function lastSave(page, before) {
+  await page.waitForFunction((n) => window.vvTestSaves.length > n, { timeout: 60000 }, before);
+  return page.evaluate(() => window.vvTestSaves[window.vvTestSaves.length - 1]);
+}
+
+// Finds the clip by name, plays it and saves it with the player's link: the
+// saved bytes, or null when the page could not give them.
+export async function playAndSave(page, session, clip) {
+  await page.evaluate((name) => {
+    const f = document.getElementById("filter");
+    f.value = name;
+    f.dispatchEvent(new Event("input"));
+    // The list is drawn again on the next frame.
+    return new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));
+  }, clip.name);
+  const button = await page.waitForSelector(`#clips .row[data-id="${clip.id}"] button`, { timeout: 10000 });
+  await button.click();
+  await page.waitForSelector(`#player[data-ready="${clip.id}"]`, { timeout: 120000 });
+  // The player reads the WAV: its length is the clip's.
+  await page.waitForFunction(() => document.getElementById("audio").readyState >= 1, { timeout: 30000 }).catch(() => {});
+  const before = await page.evaluate(() => window.vvTestSaves.length);
+  await page.click("#save-one");
+  const save = await lastSave(page, before);
+  const file = await caught(session, save.token, 120000);
+  await page.evaluate(() => {
+    const f = document.getElementById("filter");
+    f.value = "";
+    f.dispatchEvent(new Event("input"));
+  });
+  if (!file || save.name !== clip.name) return null;
+  const bytes = fs.readFileSync(file);
+  fs.rmSync(file, { force: true });
+  return bytes;
+}
+
+// Clicks Save all as ZIP and waits for the page to say how it went:
+// { saved: the count it says it saved, or "failed"; file: the archive; how }.
+export async function saveZip(page, session, work, timeout) {
+  const before = await page.evaluate(() => {
+    document.body.removeAttribute("data-saved");
+    return window.vvTestSaves.length;
+  });
+  await page.click("#save-all");
+  await page.waitForSelector("body[data-saved]", { timeout });
+  const saved = await page.evaluate(() => document.body.getAttribute("data-saved"));
+  const count = await page.evaluate(() => window.vvTestSaves.length);
+  if (count <= before) return { saved, file: null, how: "nothing" };
+  const save = await page.evaluate(() => window.vvTestSaves[window.vvTestSaves.length - 1]);
+  const file = saved === "failed" ? null : await caught(session, save.token, timeout);
+  return { saved, file, how: save.how };
+}
