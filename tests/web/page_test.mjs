@@ -7,7 +7,7 @@
 // saved ZIP must hold the console's WAV files byte for byte. Every run of the
 // sample disc has the network blocked. With --big, the same over a disc of
 // 25,600 clips and a 600 MiB image, a voice file of 2 GiB - 1 byte, a pass
-// cancelled and a pick while a ZIP is being saved. Besides, the page in
+// cancelled, a pick while a ZIP is being saved and a save cancelled. Besides, the page in
 // Japanese and in English as the browser's language asks, and its switch;
 // each reason nothing could be read, on the page; names past ASCII and one
 // that Windows cannot hold; the lengths and waveforms the list shows; the
@@ -520,6 +520,30 @@ try {
               "a pick during a save: the new run lists its own clips only");
         const again = await saveZip(page, session, work, 120000);
         check(sameWavs(again.file ? readZip(again.file, work) : {}, want.wavs), "a pick during a save: the new run's ZIP is the console's");
+        // A save cancelled with its button stops, says so, and may be made again.
+        await pickFiles(page, "#pick", [bigIso]);
+        await waitDone(page, 900000);
+        // The button is clicked as the second piece is written: the save is
+        // under way, and cannot have ended yet.
+        await page.evaluate(() => {
+          const pick = window.showSaveFilePicker;
+          window.showSaveFilePicker = async (o) => {
+            const h = await pick(o);
+            return { name: h.name, createWritable: async () => {
+              const w = await h.createWritable();
+              let n = 0;
+              return { write: async (c) => { if (++n === 2) document.getElementById("save-cancel").click(); return w.write(c); },
+                       close: () => w.close(), abort: () => w.abort() };
+            } };
+          };
+        });
+        const cancelling = saveZip(page, session, work, 900000);
+        const cancelled = await cancelling;
+        const after = await page.evaluate(() => ({ said: document.getElementById("save-status").textContent,
+                                                   again: !document.getElementById("save-all").disabled,
+                                                   button: document.getElementById("save-cancel").hidden }));
+        check(cancelled.saved === "failed" && after.said === en.cancelled && after.again && after.button,
+              "a save cancelled: it stops and says so, and Save all can be used again", JSON.stringify([cancelled.saved, after]));
       } finally {
         await session.close();
       }
