@@ -146,7 +146,7 @@ var vvI18n = (function () {
   // path, not the worker's path of it.
   var REASON_KEYS = {
     1: "notImage", 2: "unreadable", 3: "missingData", 4: "modeNotRead", 5: "malformedLine",
-    6: "damaged", 7: "noDataTrack", 8: "noVolume", 9: "chd", 10: "noSnd", 11: "notFound",
+    6: "damaged", 7: "noDataTrack", 8: "noVolume", 9: "chd", 10: "noSnd", 11: "notFound", 20: "unlisted",
   };
   var KIND_KEYS = { 1: "iso", 2: "raw", 3: "cue", 4: "ccd", 5: "mds", 6: "nrg", 7: "chd", 8: "folder" };
   // What to pick a missing data file with, by the kind that names it.

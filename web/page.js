@@ -10,36 +10,9 @@
 "use strict";
 
 (function () {
-  // The page's own texts, in one place. {n} marks are filled in by say().
-  var TEXT = {
-    nothing: "Nothing picked yet.",
-    reading: "Reading {what}…",
-    readingFiles: "{n} files",
-    progress: "Voice files done: {done} of {files}; read {read} of {total}; WAV files: {wavs}.",
-    finished: " Finished.",
-    failedRun: "Nothing could be read: see the messages.",
-    stopped: "The page stopped: {why}",
-    workerFailed: "the worker failed",
-    failedFile: " (failed)",
-    failedClip: "failed",
-    play: "Play {name}",
-    waveform: "Waveform of {name}",
-    clipCount: "{shown} of {all} clips",
-    clipFailed: "{name} could not be made again from the picked files.",
-    saving: "Saving: {done} of {all} WAV files, {bytes}…",
-    savedZip: "Saved {done} WAV files in {name}.",
-    savedFolder: "Saved {done} WAV files into {name}.",
-    savedFailed: " {failed} could not be made again and are marked failed.",
-    savedDownload: "The ZIP is being downloaded: {done} WAV files.",
-    cancelled: "Saving was cancelled; what was written is incomplete.",
-    saveError: "Saving stopped: {why}",
-    tooLarge: "This browser could not hold a ZIP of {size} to download it. Save into a folder, or use a browser that can write to a file you pick.",
-    zipName: "velmora-voices.zip",
-  };
-
-  function say(key, values) {
-    return TEXT[key].replace(/\{(\w+)\}/g, function (_, k) { return String(values[k]); });
-  }
+  // The page's texts are the language tables' (web/lang/, through
+  // web/i18n.js): say(key, marks) fills one in, in the chosen language.
+  function say(key, values) { return vvI18n.t(key, values); }
 
   var $ = function (id) { return document.getElementById(id); };
   var log = $("log");
@@ -59,7 +32,8 @@
   var nowName = $("now-name");
   var saveOne = $("save-one");
 
-  var decoder = new TextDecoder("shift_jis");
+  var timeLeft = $("time-left");
+  var runCancel = $("run-cancel");
   var worker = null;
   var run = 0; // counts the runs: answers of an earlier run's worker are ignored
 
@@ -88,13 +62,17 @@
     return best ? best.path : "";
   }
 
+  // The picked folder is the drive's root: its own name goes from each
+  // path (and is kept, to name the folder in what the page says).
+  var pickedFolder = "";
   function fromFileList(list, wasFolder) {
     var picked = [];
+    pickedFolder = "";
     Array.prototype.forEach.call(list, function (file) {
       var path = file.name;
       if (wasFolder && file.webkitRelativePath) {
-        // The picked folder is the drive's root: its own name goes.
-        path = file.webkitRelativePath.split("/").slice(1).join("/");
+        path = vvNames.pathInFolder(file);
+        pickedFolder = pickedFolder || vvNames.placeInFolder(file).folder;
       }
       if (path) picked.push({ path: path, blob: file });
     });
@@ -124,7 +102,7 @@
       for (var j = 0; j < all.length; j++) {
         if (all[j].isFile) picked.push({ path: all[j].name, blob: await fileOf(all[j]) });
       }
-      return { picked: picked, folder: true };
+      return { picked: picked, folder: true, name: entries[0].name };
     }
     var files = [];
     for (var k = 0; k < entries.length; k++) {
@@ -146,13 +124,35 @@
 
   // A line's meaning is looked up when the line is first shown, once per
   // distinct text: a disc's thousands of lines are never all looked up.
+  // The language's table tells whether the meanings are shown at all.
   var meanings = Object.create(null);
-  function meaningOf(line) {
-    var best = null;
-    VV_MESSAGES.forEach(function (m) {
-      if (line.startsWith(m.prefix) && (best === null || m.prefix.length > best.prefix.length)) best = m;
-    });
-    return best ? best.meaning : "";
+  function meaningOf(line) { return vvI18n.meaning(line); }
+
+  // The console's texts are Shift-JIS, but the names in them are the
+  // picked files' and the disc's own, which reach the core as UTF-8 (a
+  // folder's names, a Joliet tree's). A name stands after the line's first
+  // "> " (the results, the done lines, the reader's not-found line); it is
+  // shown as UTF-8 where its bytes are that, else as Shift-JIS (the bytes of
+  // a primary tree's names). ">" and " " are never the second byte of a
+  // Shift-JIS character, so the split cannot fall inside one.
+  var sjis = new TextDecoder("shift_jis");
+  var utf8 = new TextDecoder("utf-8", { fatal: true });
+  function lineText(bytes) {
+    var at = -1;
+    for (var i = 0; i + 1 < bytes.length; i++) {
+      if (bytes[i] === 0x3e && bytes[i + 1] === 0x20) {
+        at = i + 2;
+        break;
+      }
+    }
+    if (at < 0) return sjis.decode(bytes);
+    var name = bytes.subarray(at), shown;
+    try {
+      shown = utf8.decode(name);
+    } catch (e) {
+      shown = sjis.decode(name);
+    }
+    return sjis.decode(bytes.subarray(0, at)) + shown;
   }
 
   function addLine(text) {
@@ -219,7 +219,7 @@
     var from = 0;
     for (var i = 0; i < all.length; i++) {
       if (all[i] === 0x0a) {
-        addLine(decoder.decode(all.subarray(from, i)));
+        addLine(lineText(all.subarray(from, i)));
         from = i + 1;
       }
     }
@@ -234,15 +234,61 @@
   var filesDone = 0, bytesDone = 0, readAtLastFile = 0, readNow = 0;
   var failedFiles = {};
 
-  function mib(n) { return (n / 1048576).toFixed(1) + " MiB"; }
+  function mib(n) { return vvI18n.bytes(n); }
+
+  // The status and the save's status are kept as how to word them, so that
+  // a switch of language words them again.
+  var statusNow = function () { return say("nothing"); };
+  function setStatus(words) {
+    statusNow = words;
+    statusEl.textContent = words();
+  }
+  var saveStatusNow = function () { return ""; };
+  function setSaveStatus(words) {
+    saveStatusNow = words;
+    saveStatus.textContent = words();
+  }
+
+  // A pass that takes long says how long it will still take, from its pace
+  // so far; a short one never does.
+  var LONG = 3000; // ms
+  var runStarted = 0;
+  var timeLeftNow = function () { return ""; };
+  function showTimeLeft(bytes) {
+    var spent = performance.now() - runStarted;
+    if (document.body.getAttribute("data-state") !== "running" || spent < LONG || listedTotal === 0) {
+      timeLeftNow = function () { return ""; };
+    } else if (bytes <= 0) {
+      timeLeftNow = function () { return say("timeUnknown"); };
+    } else {
+      var left = ((listedTotal - Math.min(bytes, listedTotal)) * spent) / bytes / 1000;
+      timeLeftNow = function () { return say("timeLeft", { time: vvI18n.duration(left) }); };
+    }
+    timeLeft.textContent = timeLeftNow();
+  }
 
   function showProgress() {
     var current = filesDone < listed.length ? listed[filesDone].size : 0;
     var bytes = bytesDone + Math.min(current, Math.max(0, readNow - readAtLastFile));
     progress.max = Math.max(listedTotal, 1);
     progress.value = Math.min(bytes, listedTotal);
-    statusEl.textContent = say("progress", { done: filesDone, files: listed.length, read: mib(bytes),
-                                             total: mib(listedTotal), wavs: live });
+    var marks = { done: filesDone, files: listed.length, read: bytes, total: listedTotal, wavs: live };
+    setStatus(function () {
+      return say("progress", { done: marks.done, files: marks.files, read: mib(marks.read),
+                               total: mib(marks.total), wavs: marks.wavs });
+    });
+    showTimeLeft(bytes);
+  }
+
+  // The end of a pass: the voice files that failed, the clips written, and
+  // the bytes the reads really took in (a file refused unread counts none).
+  function showSummary() {
+    var marks = { files: listed.length, failed: Object.keys(failedFiles).length, clips: live, read: readNow };
+    document.body.setAttribute("data-summary", JSON.stringify(marks));
+    setStatus(function () {
+      var words = { files: marks.files, failed: marks.failed, clips: marks.clips, read: mib(marks.read) };
+      return say(marks.failed > 0 ? "summary" : "summaryAllRead", words) + say("finished");
+    });
   }
 
   function fileDone(ok) {
@@ -338,10 +384,13 @@
   // The waveform: 160 columns of lowest then highest samples, in eighths of
   // their range (c.waves, a batch's, at c.wave).
   var COLUMNS = 160;
+  // The colour is the style sheet's (light or dark, as the system asks).
+  var waveColour = "";
   function drawWave(canvas, c) {
     var ctx = canvas.getContext("2d");
     var h = canvas.height, w = c.waves, at = c.wave;
-    ctx.fillStyle = "#0b57d0";
+    if (!waveColour) waveColour = getComputedStyle(document.documentElement).getPropertyValue("--vv-wave").trim() || "#0b57d0";
+    ctx.fillStyle = waveColour;
     for (var x = 0; x < COLUMNS; x++) {
       var y0 = Math.round((1 - (w[at + COLUMNS + x] + 1) / 128) * h / 2);
       var y1 = Math.round((1 - w[at + x] / 128) * h / 2);
@@ -357,7 +406,7 @@
     if (r.file !== undefined) {
       el.classList.add("file");
       el.setAttribute("data-file", listed[r.file] ? listed[r.file].name : "");
-      el.textContent = (listed[r.file] ? listed[r.file].name : "") + (failedFiles[r.file] ? TEXT.failedFile : "");
+      el.textContent = (listed[r.file] ? listed[r.file].name : "") + (failedFiles[r.file] ? say("failedFile") : "");
       return el;
     }
     var c = clips[r.id];
@@ -369,7 +418,7 @@
     b.setAttribute("aria-label", say("play", { name: c.name }));
     var len = document.createElement("span");
     len.className = "len";
-    if (c.secs >= 0) len.textContent = c.secs.toFixed(2) + " s";
+    if (c.secs >= 0) len.textContent = say("clipLength", { s: c.secs.toFixed(2) });
     el.appendChild(b);
     el.appendChild(len);
     if (c.wave >= 0) {
@@ -384,7 +433,7 @@
     if (c.failed) {
       var bad = document.createElement("span");
       bad.className = "failed";
-      bad.textContent = TEXT.failedClip;
+      bad.textContent = say("failedClip");
       el.appendChild(bad);
     }
     if (c.id === current) el.setAttribute("aria-current", "true");
@@ -421,8 +470,12 @@
       if (shown.has(n)) continue;
       var el = makeRow(rows[n]);
       el.style.top = n * ROW + "px";
+      el.setAttribute("data-row", String(n));
       el.setAttribute("data-key", rowKey(rows[n]));
-      space.appendChild(el);
+      // In the order of the rows, which is the order Tab goes through them.
+      var after = null;
+      shown.forEach(function (other, m) { if (m > n && (after === null || m < after.n)) after = { n: m, el: other }; });
+      space.insertBefore(el, after ? after.el : null);
       shown.set(n, el);
       if (n === focused && el.querySelector("button")) el.querySelector("button").focus({ preventScroll: true });
     }
@@ -449,6 +502,47 @@
     if (row && e.target.closest("button")) play(Number(row.getAttribute("data-id")));
   });
 
+  // The list by keyboard: each clip row is one Tab stop, its button, which
+  // plays the clip with Enter or Space; S saves the clip; the arrows, Page
+  // Up and Down, Home and End move between the clip rows, drawing them as
+  // they come into view. The skip link before the list passes over it.
+  function clipRowFrom(n, step) {
+    for (; n >= 0 && n < rows.length; n += step) if (rows[n].id !== undefined) return n;
+    return -1;
+  }
+
+  function focusRow(n) {
+    if (n < 0) return;
+    var top = n * ROW;
+    if (top < box.scrollTop) box.scrollTop = top;
+    else if (top + ROW > box.scrollTop + box.clientHeight) box.scrollTop = top + ROW - box.clientHeight;
+    render();
+    var el = shown.get(n);
+    var b = el && el.querySelector("button");
+    if (b) b.focus({ preventScroll: true });
+  }
+
+  space.addEventListener("keydown", function (e) {
+    var row = e.target.closest && e.target.closest(".row[data-id]");
+    if (!row || e.altKey || e.ctrlKey || e.metaKey) return;
+    var n = Number(row.getAttribute("data-row"));
+    var page = Math.max(1, Math.floor(box.clientHeight / ROW) - 1);
+    var to;
+    if (e.key === "ArrowDown") to = clipRowFrom(n + 1, 1);
+    else if (e.key === "ArrowUp") to = clipRowFrom(n - 1, -1);
+    else if (e.key === "PageDown") to = clipRowFrom(Math.min(rows.length - 1, n + page), -1);
+    else if (e.key === "PageUp") to = clipRowFrom(Math.max(0, n - page), 1);
+    else if (e.key === "Home") to = clipRowFrom(0, 1);
+    else if (e.key === "End") to = clipRowFrom(rows.length - 1, -1);
+    else if (e.key === "s" || e.key === "S") {
+      e.preventDefault();
+      saveClip(Number(row.getAttribute("data-id")));
+      return;
+    } else return;
+    e.preventDefault();
+    focusRow(to);
+  });
+
   // --- Asking the worker -------------------------------------------------------------
 
   var asked = new Map();
@@ -457,7 +551,7 @@
   function ask(message, transfer) {
     return new Promise(function (ok, bad) {
       if (!worker) {
-        bad(new Error(TEXT.workerFailed));
+        bad(new Error(say("workerFailed")));
         return;
       }
       var req = nextReq++;
@@ -520,6 +614,31 @@
     audio.play().catch(function () { /* a player that may not start by itself waits for its button */ });
   }
 
+  // A clip saved on its own, as a download of its WAV.
+  async function saveClip(id) {
+    var c = clips[id];
+    if (!c || c.gone) return;
+    var mine = run;
+    var m;
+    try {
+      m = await ask({ type: "clip", id: id });
+    } catch (e) {
+      return;
+    }
+    if (mine !== run) return;
+    if (!m.blob) {
+      markFailed(id);
+      return;
+    }
+    var a = document.createElement("a");
+    a.href = URL.createObjectURL(m.blob);
+    a.download = c.name;
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(function () { URL.revokeObjectURL(a.href); }, 60000);
+  }
+
   // --- Saving all: piece by piece, as the WAVs are made again ----------------------
 
   var PIECE = 4 << 20; // bytes asked of the worker at a time
@@ -532,7 +651,7 @@
     if (typeof window.showSaveFilePicker === "function") {
       var handle;
       try {
-        handle = await window.showSaveFilePicker({ suggestedName: TEXT.zipName,
+        handle = await window.showSaveFilePicker({ suggestedName: say("zipName"),
           types: [{ description: "ZIP", accept: { "application/zip": [".zip"] } }] });
       } catch (e) {
         if (e && e.name === "AbortError") return null; // the user cancelled
@@ -542,9 +661,9 @@
       return { name: handle.name, kind: "file", write: function (c) { return w.write(c); },
                close: function () { return w.close(); }, abort: function () { return w.abort(); } };
     }
-    var streamed = await downloadSink(TEXT.zipName);
+    var streamed = await downloadSink(say("zipName"));
     if (streamed) return streamed;
-    return blobSink(TEXT.zipName);
+    return blobSink(say("zipName"));
   }
 
   // A download streamed by the service worker (web/sw.js): it answers a
@@ -562,7 +681,7 @@
       var m = e.data || {};
       if (m.type === "ready") ready(true);
       else if (m.type === "pull") credit++;
-      else if (m.type === "cancel") gone = new Error(TEXT.cancelled);
+      else if (m.type === "cancel") gone = new Error(say("cancelled"));
       if (waiting && (credit > 0 || gone)) {
         var w = waiting;
         waiting = null;
@@ -673,7 +792,7 @@
   async function writeAll(w, job) {
     var list = clips.filter(function (c) { return !c.gone && !c.failed; });
     var total = list.reduce(function (s, c) { return s + c.size; }, 0);
-    var done = 0, written = 0, shownAt = 0;
+    var done = 0, written = 0, shownAt = 0, began = performance.now();
     saveProgress.max = Math.max(total, 1);
     saveProgress.value = 0;
     var next = { from: 0, off: 0 };
@@ -689,7 +808,7 @@
     var openId = -1;
     while (ahead) {
       var m = await ahead;
-      if (job.cancelled) throw new Error(TEXT.cancelled);
+      if (job.cancelled) throw new Error(say("cancelled"));
       var segs = m.segs;
       var lastSeg = segs[segs.length - 1];
       if (lastSeg.ok && !lastSeg.end) next = { from: lastSeg.id, off: lastSeg.off + lastSeg.len };
@@ -715,14 +834,20 @@
           openId = -1;
           done++;
         }
-        if (job.cancelled) throw new Error(TEXT.cancelled);
+        if (job.cancelled) throw new Error(say("cancelled"));
       }
       // The piece is written: its buffer serves the request after next.
       if (m.bytes) spare = m.bytes.buffer;
       if (performance.now() - shownAt > 100) {
         shownAt = performance.now();
         saveProgress.value = written;
-        saveStatus.textContent = say("saving", { done: done, all: list.length, bytes: mib(written) });
+        var marks = { done: done, all: list.length, bytes: written, spent: shownAt - began };
+        setSaveStatus(function () {
+          var words = { done: marks.done, all: marks.all, bytes: mib(marks.bytes) };
+          if (marks.spent < LONG || marks.bytes === 0) return say("saving", words);
+          words.time = vvI18n.duration(((total - marks.bytes) * marks.spent) / marks.bytes / 1000);
+          return say("savingTimeLeft", words);
+        });
       }
     }
     await w.finish();
@@ -735,7 +860,7 @@
     var job = { cancelled: false, run: run, target: null };
     saving = job;
     setSaving(true);
-    saveStatus.textContent = "";
+    setSaveStatus(function () { return ""; });
     try {
       var target = await open();
       if (!target) return;
@@ -743,16 +868,21 @@
       var before = failedClips;
       var done = await writeAll(target.writer, job);
       if (job.run !== run) return;
-      var text = target.kind === "folder" ? say("savedFolder", { done: done, name: target.name })
-        : target.kind === "download" ? say("savedDownload", { done: done })
-        : say("savedZip", { done: done, name: target.name });
-      if (failedClips > before) text += say("savedFailed", { failed: failedClips - before });
-      saveStatus.textContent = text;
+      var failedNow = failedClips - before;
+      setSaveStatus(function () {
+        var text = target.kind === "folder" ? say("savedFolder", { done: done, name: target.name })
+          : target.kind === "download" ? say("savedDownload", { done: done })
+          : say("savedZip", { done: done, name: target.name });
+        if (failedNow > 0) text += say("savedFailed", { failed: failedNow });
+        return text;
+      });
       document.body.setAttribute("data-saved", String(done));
     } catch (e) {
       if (job.target && job.target.abort) job.target.abort().catch(function () {});
       if (job.run !== run && !job.cancelled) return;
-      saveStatus.textContent = job.cancelled ? TEXT.cancelled : say("saveError", { why: e.message || e });
+      var why = e.message || String(e);
+      setSaveStatus(job.cancelled ? function () { return say("cancelled"); }
+        : function () { return say("saveError", { why: why }); });
       document.body.setAttribute("data-saved", "failed");
     } finally {
       if (saving === job) saving = null;
@@ -816,12 +946,14 @@
 
   // --- The run ------------------------------------------------------------------
 
-  function reset() {
+  // Ends what the page holds of a run: its worker, its clips and their
+  // list, its save; the log too unless keepLog.
+  function clearRun(keepLog) {
     run++;
     if (saving) saving.cancelled = true;
     if (worker) worker.terminate();
     worker = null;
-    dropAsked(TEXT.cancelled);
+    dropAsked(say("cancelled"));
     letGo();
     player.hidden = true;
     current = -1;
@@ -833,44 +965,103 @@
     headings = headingsAt = 0;
     shown.forEach(function (el) { el.remove(); });
     shown.clear();
-    listed = [];
-    listedTotal = 0;
-    failedFiles = {};
-    filesDone = bytesDone = readAtLastFile = readNow = 0;
-    pending = new Uint8Array(0);
-    lines = [];
-    logShown.forEach(function (el) { el.remove(); });
-    logShown.clear();
-    logFollows = true;
-    queueLog();
-    saveStatus.textContent = "";
+    if (!keepLog) {
+      listed = [];
+      listedTotal = 0;
+      failedFiles = {};
+      filesDone = bytesDone = readAtLastFile = readNow = 0;
+      pending = new Uint8Array(0);
+      lines = [];
+      logShown.forEach(function (el) { el.remove(); });
+      logShown.clear();
+      logFollows = true;
+      queueLog();
+    }
+    setSaveStatus(function () { return ""; });
     document.body.removeAttribute("data-saved");
     saveAll.disabled = saveFolder.disabled = true;
+    runCancel.hidden = true;
+    timeLeft.textContent = "";
+    timeLeftNow = function () { return ""; };
     queueRender();
   }
 
-  function finish(state, exitStatus) {
+  function finish(state, exitStatus, reason) {
     if (pending.length > 0) takeBytes(new Uint8Array([0x0a]));
     document.body.setAttribute("data-exit", String(exitStatus));
     document.body.setAttribute("data-clips", String(live));
     saveAll.disabled = saveFolder.disabled = live === 0 || saving !== null;
-    if (state === "done") statusEl.textContent += TEXT.finished;
-    if (state === "failed") statusEl.textContent = TEXT.failedRun;
-    statusEl.removeAttribute("aria-busy");
+    runCancel.hidden = true;
     document.body.setAttribute("data-state", state);
+    timeLeft.textContent = "";
+    timeLeftNow = function () { return ""; };
+    if (state === "done") showSummary();
+    if (state === "failed") setStatus(reason || function () { return say("failedRun"); });
+    statusEl.removeAttribute("aria-busy");
     queueRender();
   }
 
-  function start(picked, wasFolder) {
-    reset();
-    if (picked.length === 0) return;
+  // Stops a pass: its worker ends at once, wherever the core is, and with
+  // it the clips it could make again; the log so far stays.
+  function cancelRun() {
+    if (document.body.getAttribute("data-state") !== "running") return;
+    var marks = { done: filesDone, files: listed.length };
+    if (pending.length > 0) takeBytes(new Uint8Array([0x0a]));
+    clearRun(true);
+    document.body.removeAttribute("data-exit");
+    document.body.setAttribute("data-state", "cancelled");
+    statusEl.removeAttribute("aria-busy");
+    setStatus(function () { return say("runCancelled", marks); });
+  }
+  runCancel.addEventListener("click", cancelRun);
+
+  // Why nothing could be read, in the page's words: the core's refusal
+  // (the worker's paths given as the picked names), or what the pick lacked.
+  function reasonOf(refusal, pick) {
+    if (!refusal) return null;
+    var f = refusal;
+    var shown = function (p) {
+      if (!p || p === "/in" || p === "/in/") return pick.folder;
+      return p.indexOf("/in/") === 0 ? p.slice(4) : p;
+    };
+    var hasSnd = pick.files.some(function (x) { return isSnd(x.path); });
+    return function () {
+      if (f.why === 10 && pick.files.length === 0) return say("reason.emptyFolder");
+      if (f.why === 10 && pick.drive === "" && pick.folder === "") return say("reason.noSndPicked");
+      if (f.why === 1 && pick.files.length > 1 && !hasSnd) return say("reason.noSndPicked");
+      var folder = f.why === 10 && pick.drive !== "" ? pick.drive : shown(f.folder);
+      if (folder && folder.slice(-1) === "/") folder = folder.slice(0, -1);
+      return vvI18n.reason(f.why, { kind: f.kind, path: shown(f.path) || pick.drive, file: f.file, folder: folder,
+                                    line: f.line, track: f.track, mode: f.mode });
+    };
+  }
+
+  // picked: [{ path, blob }]; folder: the picked folder's own name ("" for
+  // files, or where the browser tells none).
+  function start(picked, wasFolder, folderName) {
+    clearRun(false);
+    // A pick of no files (a cancelled dialog) changes nothing, but an empty
+    // folder is run as the console runs an empty drive.
+    if (picked.length === 0 && !wasFolder) {
+      document.body.setAttribute("data-state", "idle");
+      setStatus(function () { return say("nothing"); });
+      return;
+    }
     var mine = run;
+    document.body.removeAttribute("data-reason");
+    document.body.removeAttribute("data-summary");
     document.body.setAttribute("data-state", "running");
+    runCancel.hidden = false;
+    runStarted = performance.now();
     var drive = chooseDrive(picked, wasFolder);
+    var pick = { files: picked, drive: drive, folder: folderName || "" };
+    var refusal = null;
     // While busy the status changes with every piece read: a screen reader
     // is told only where it ends.
     statusEl.setAttribute("aria-busy", "true");
-    statusEl.textContent = say("reading", { what: drive === "" ? say("readingFiles", { n: picked.length }) : drive });
+    setStatus(function () {
+      return say("reading", { what: drive !== "" ? drive : pick.folder !== "" ? pick.folder : say("readingFiles", { n: picked.length }) });
+    });
     var src = "(" + vvWorkerMain.toString() + ")();";
     var url = URL.createObjectURL(new Blob([src], { type: "text/javascript" }));
     var w = new Worker(url);
@@ -882,6 +1073,9 @@
       var m = e.data;
       if (m.type === "got" || m.type === "clip") answered(m);
       else if (m.type === "batch") {
+        // A clip made again after the pass reads its voice file again: that
+        // is no part of the pass's reads, and its status stays the summary.
+        if (ended) return;
         if (m.out) takeBytes(m.out);
         readNow = m.read;
         document.body.setAttribute("data-wasm-bytes", String(m.wasm));
@@ -894,8 +1088,14 @@
         listedTotal += m.size;
       }
       else if (m.type === "listed-all") showProgress();
+      else if (m.type === "refused") {
+        refusal = m;
+        document.body.setAttribute("data-reason", String(m.why));
+      }
       else if (m.type === "crashed") {
-        takeBytes(new TextEncoder().encode(say("stopped", { why: m.message }) + "\n"));
+        if (pending.length > 0) takeBytes(new Uint8Array([0x0a]));
+        addLine(say("stopped", { why: m.message }));
+        queueLog();
       }
       else if (m.type === "finished") {
         ended = true;
@@ -903,17 +1103,18 @@
         showProgress();
         // The console's exit status: 255 when it could not start or the
         // listing broke off.
-        finish(m.status === 2 ? "failed" : "done", m.status === 0 ? 0 : 255);
+        finish(m.status === 2 ? "failed" : "done", m.status === 0 ? 0 : 255, reasonOf(refusal, pick));
       }
     };
     w.onerror = function (e) {
       if (mine !== run) return;
-      dropAsked(TEXT.workerFailed);
+      dropAsked(say("workerFailed"));
       if (ended) return;
       ended = true;
-      addLine(say("stopped", { why: e.message || TEXT.workerFailed }));
+      var why = e.message || say("workerFailed");
+      addLine(say("stopped", { why: why }));
       queueLog();
-      finish("failed", 255);
+      finish("failed", 255, function () { return say("stopped", { why: why }); });
     };
   }
 
@@ -923,13 +1124,24 @@
   window.vvPageLog = function () {
     return lines.map(function (l) { return l + "\n"; }).join("");
   };
-  window.vvPageClips = function () {
-    return clips.filter(function (c) { return c && !c.gone; })
-      .map(function (c) { return { id: c.id, name: c.name, size: c.size, crc: c.crc, failed: c.failed }; });
+  // With withShown, also what the list shows of each: its length in seconds
+  // and its waveform's columns (lowest, then highest, in 128ths of full scale).
+  window.vvPageClips = function (withShown) {
+    return clips.filter(function (c) { return c && !c.gone; }).map(function (c) {
+      var out = { id: c.id, name: c.name, size: c.size, crc: c.crc, failed: c.failed };
+      if (withShown) {
+        out.secs = c.secs;
+        out.wave = c.wave >= 0 ? Array.from(c.waves.subarray(c.wave, c.wave + 2 * COLUMNS)) : null;
+      }
+      return out;
+    });
   };
 
-  $("pick").addEventListener("change", function (e) { start(fromFileList(e.target.files, false), false); });
-  $("pick-folder").addEventListener("change", function (e) { start(fromFileList(e.target.files, true), true); });
+  $("pick").addEventListener("change", function (e) { start(fromFileList(e.target.files, false), false, ""); });
+  $("pick-folder").addEventListener("change", function (e) {
+    var picked = fromFileList(e.target.files, true);
+    start(picked, true, pickedFolder);
+  });
 
   var drop = $("drop");
   document.addEventListener("dragover", function (e) { e.preventDefault(); drop.classList.add("over"); });
@@ -938,7 +1150,63 @@
     e.preventDefault();
     drop.classList.remove("over");
     var got = await fromDrop(e.dataTransfer);
-    start(got.picked, got.folder);
+    start(got.picked, got.folder, got.name || "");
   });
-  statusEl.textContent = TEXT.nothing;
+
+  // The language: chosen now, and switched on the page at any time; what is
+  // on screen is worded again in it.
+  function redraw() {
+    meanings = Object.create(null);
+    logShown.forEach(function (el) { el.remove(); });
+    logShown.clear();
+    queueLog();
+    shown.forEach(function (el) { el.remove(); });
+    shown.clear();
+    queueRender();
+    statusEl.textContent = statusNow();
+    saveStatus.textContent = saveStatusNow();
+    timeLeft.textContent = timeLeftNow();
+    showInstall();
+    if (current >= 0 && clips[current] && clips[current].failed) nowName.textContent = say("clipFailed", { name: clips[current].name });
+  }
+  vvI18n.init(redraw);
+  vvI18n.switcher($("lang"));
+  // The waveforms follow the system's light or dark mode.
+  if (window.matchMedia) {
+    var scheme = window.matchMedia("(prefers-color-scheme: dark)");
+    var recolour = function () {
+      waveColour = "";
+      shown.forEach(function (el) { el.remove(); });
+      shown.clear();
+      queueRender();
+    };
+    if (scheme.addEventListener) scheme.addEventListener("change", recolour);
+  }
+  // The skip links move the focus itself, so that the next Tab goes on
+  // from where they lead.
+  document.querySelectorAll("a.skip").forEach(function (a) {
+    a.addEventListener("click", function (e) {
+      var to = document.getElementById(a.getAttribute("href").slice(1));
+      if (!to) return;
+      e.preventDefault();
+      to.focus();
+      to.scrollIntoView({ block: "start" });
+    });
+  });
+
+  // The page offers its own install button where the browser offers one.
+  // and says when it works without a network.
+  var installButton = $("install");
+  var offline = $("offline");
+  function showInstall() {
+    var ready = typeof vvInstall !== "undefined" && vvInstall.offline;
+    offline.textContent = ready ? say("offlineReady") : location.protocol === "file:" ? say("offlineFile") : "";
+    installButton.hidden = typeof vvInstall === "undefined" || !vvInstall.canInstall;
+  }
+  if (typeof vvInstall !== "undefined") {
+    vvInstall.onchange = showInstall;
+    installButton.addEventListener("click", function () { vvInstall.install(); });
+  }
+  showInstall();
+  setStatus(function () { return say("nothing"); });
 })();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "disc/disc_refusal.h"
 #include "drive/drive_search.h"
 #include "extract/extract_pass.h"
 #include "platform/console.h"
@@ -21,6 +22,16 @@ constexpr char k_pattern[] = "D:\\*.SND";
 EM_JS(void, vv_listed, (const char* name, double size),
       { Module["vvListed"](UTF8ToString(name), size); });
 
+// Tells the page why the drive lists nothing, as the reader's value: the page
+// words it in its own language where the console prints one English line.
+EM_JS(void, vv_refused,
+      (int why, int kind, const char* path, const char* file, const char* folder, int line,
+       int track, const char* mode),
+      {
+        Module["vvRefused"](why, kind, UTF8ToString(path), UTF8ToString(file), UTF8ToString(folder),
+                            line, track, UTF8ToString(mode));
+      });
+
 bool map_drive(const char* drive) { return setenv("VELMORA_DRIVE_D", drive, 1) == 0; }
 
 drv_entry g_entry;
@@ -31,11 +42,16 @@ extern "C" {
 
 // Lists the voice files the pass over drive (a folder or a disc image) will
 // extract, in its order, without reading them: what the page's progress bar
-// counts. Prints nothing; a drive that cannot be listed lists nothing.
+// counts. A drive that cannot be listed lists nothing and tells the page why.
 EMSCRIPTEN_KEEPALIVE void vv_list(const char* drive) {
   if (!map_drive(drive)) return;
   drv_search* search = nullptr;
-  if (drv_find_first(k_pattern, &search, &g_entry) != 0) return;
+  disc_refusal why;
+  if (drv_find_first(k_pattern, &search, &g_entry, &why) != 0) {
+    vv_refused(why.why, why.kind, why.path.c_str(), why.file.c_str(), why.folder.c_str(), why.line,
+               why.track, why.mode.c_str());
+    return;
+  }
   do {
     if (voice_rate(g_entry.name) != 0) vv_listed(g_entry.name, static_cast<double>(g_entry.size));
   } while (drv_find_next(search, &g_entry) == 0);

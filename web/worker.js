@@ -34,6 +34,11 @@ var Module = {
     vvNames.push(name);
     postMessage({ type: "listed", name: name, size: size });
   },
+  // Why the drive lists nothing (disc/disc_refusal.h's fields): the page says it.
+  vvRefused: function (why, kind, path, file, folder, line, track, mode) {
+    postMessage({ type: "refused", why: why, kind: kind, path: path, file: file, folder: folder,
+                  line: line, track: track, mode: mode });
+  },
   // The new files the core writes (platform/new_file_wasm.cc): a running
   // measure each, by path while it has one. Their bytes are not kept.
   vvCreate: function (path) {

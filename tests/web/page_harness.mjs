@@ -12,6 +12,8 @@ import fs from "node:fs";
 import http from "node:http";
 import path from "node:path";
 
+import { zipReaders } from "./zip_readers.mjs";
+
 const MiB = 1 << 20;
 
 function tool(nativeDir, name, ...args) {
@@ -78,6 +80,35 @@ export function makeBigImage(nativeDir, work, mib) {
 }
 
 const sjis = new TextDecoder("shift_jis");
+const utf8 = new TextDecoder("utf-8", { fatal: true });
+
+// The console's stdout, as a reader sees it: the program's texts in
+// Shift-JIS, and each line's name after its first "> " in the bytes it came
+// in: UTF-8 where they are that (the names of this system's folders and of a
+// Joliet tree), else Shift-JIS.
+export function consoleText(bytes) {
+  let out = "";
+  for (let from = 0; from < bytes.length;) {
+    let end = bytes.indexOf(0x0a, from);
+    if (end < 0) end = bytes.length;
+    const line = bytes.subarray(from, end);
+    const at = line.indexOf(Buffer.from("> "));
+    let text = sjis.decode(line);
+    if (at >= 0) {
+      const name = line.subarray(at + 2);
+      let shown;
+      try {
+        shown = utf8.decode(name);
+      } catch {
+        shown = sjis.decode(name);
+      }
+      text = sjis.decode(line.subarray(0, at + 2)) + shown;
+    }
+    out += text + (end < bytes.length ? "\n" : "");
+    from = end + 1;
+  }
+  return out;
+}
 
 // The console program on the same input: its lines after the dialogue,
 // decoded, its exit status and its WAV files.
@@ -86,7 +117,7 @@ export function native(nativeDir, work, drive) {
   const r = spawnSync(path.join(nativeDir, "velmora-voice"), [], {
     cwd: out, input: "D\n", env: { ...process.env, VELMORA_DRIVE_D: drive }, maxBuffer: 1 << 28,
   });
-  const text = sjis.decode(r.stdout);
+  const text = consoleText(r.stdout);
   const dialogue = "drive letter >\n";
   const log = text.slice(text.indexOf(dialogue) + dialogue.length);
   const wavs = {};
@@ -124,7 +155,15 @@ export function crc32(bytes) {
 
 // The archive read back with Python's zipfile, which also checks each
 // entry's CRC: its WAVs, or {} when it is no sound archive of stored WAVs.
+// Three readers we did not write must also find it whole, every entry under
+// its own name: else {} as well.
 export function readZip(file, work) {
+  const readers = zipReaders(file);
+  const bad = Object.entries(readers).filter(([, r]) => !r.ok);
+  if (bad.length > 0) {
+    console.log("      " + bad.map(([k, r]) => k + ": " + r.say.slice(0, 400)).join("\n      "));
+    return {};
+  }
   const out = fs.mkdtempSync(path.join(work, "unzipped-"));
   const r = spawnSync("python3", ["-c", `
 import sys, zipfile
@@ -138,6 +177,12 @@ with zipfile.ZipFile(sys.argv[1]) as z:
   const wavs = {};
   if (r.status === 0) for (const f of fs.readdirSync(out)) wavs[f] = fs.readFileSync(path.join(out, f));
   fs.rmSync(out, { recursive: true, force: true });
+  const names = Object.keys(wavs).sort();
+  const same = (list) => JSON.stringify([...list].sort()) === JSON.stringify(names);
+  if (!same(readers.unzip.names) || !same(readers["7z"].names) || !same(readers.bsdtar.names)) {
+    console.log("      the readers list other names: " + JSON.stringify(readers.unzip.names.slice(0, 5)));
+    return {};
+  }
   return wavs;
 }
 
@@ -156,12 +201,16 @@ export function browserPath(kind) {
   return process.env.CHROMIUM || onPath(["chromium", "chromium-browser", "google-chrome"]);
 }
 
-export function launch(kind) {
+// lang: the browser's languages ("ja", "en-US,en"), as its user would set
+// them; the system's when not given.
+export function launch(kind, lang) {
   if (kind === "firefox") {
     return puppeteer.launch({ browser: "firefox", executablePath: browserPath(kind), protocol: "webDriverBiDi",
-                              headless: true, protocolTimeout: 30 * 60000 });
+                              headless: true, protocolTimeout: 30 * 60000,
+                              extraPrefsFirefox: lang ? { "intl.accept_languages": lang } : {} });
   }
-  return puppeteer.launch({ executablePath: browserPath(kind), headless: true, args: ["--no-sandbox"],
+  const langArgs = lang ? [`--lang=${lang.split(",")[0]}`, `--accept-lang=${lang}`] : [];
+  return puppeteer.launch({ executablePath: browserPath(kind), headless: true, args: ["--no-sandbox", ...langArgs],
                             protocolTimeout: 30 * 60000 });
 }
 
@@ -360,6 +409,17 @@ async function caught(session, token, timeout) {
 async function lastSave(page, before) {
   await page.waitForFunction((n) => window.vvTestSaves.length > n, { timeout: 60000 }, before);
   return page.evaluate(() => window.vvTestSaves[window.vvTestSaves.length - 1]);
+}
+
+// The next thing the page saves after the before-th: { name, bytes }, or
+// null when it never arrives whole.
+export async function nextSave(page, session, before, timeout = 120000) {
+  const save = await lastSave(page, before);
+  const file = await caught(session, save.token, timeout);
+  if (!file) return null;
+  const bytes = fs.readFileSync(file);
+  fs.rmSync(file, { force: true });
+  return { name: save.name, bytes };
 }
 
 // Finds the clip by name, plays it and saves it with the player's link: the

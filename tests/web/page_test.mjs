@@ -6,8 +6,12 @@
 // line for line, a clip played and saved must be the console's WAV, and the
 // saved ZIP must hold the console's WAV files byte for byte. Every run of the
 // sample disc has the network blocked. With --big, the same over a disc of
-// 25,600 clips and a 600 MiB image, a voice file of 2 GiB - 1 byte, and a
-// pick while a ZIP is being saved.
+// 25,600 clips and a 600 MiB image, a voice file of 2 GiB - 1 byte, a pass
+// cancelled, a pick while a ZIP is being saved and a save cancelled. Besides, the page in
+// Japanese and in English as the browser's language asks, and its switch;
+// each reason nothing could be read, on the page; names past ASCII and one
+// that Windows cannot hold; the lengths and waveforms the list shows; the
+// list by keyboard.
 //
 //   node tests/web/page_test.mjs NATIVE_BUILD SITE [--browser chromium|firefox]
 //        [--big] [--only TEXT] [--screenshot DIR]
@@ -18,13 +22,15 @@
 // SITE is the page's site folder. The browser is the system's (CHROMIUM or
 // chromium on PATH; FIREFOX or firefox-esr on PATH), driven by puppeteer-core
 // over the DevTools protocol or WebDriver BiDi; nothing is downloaded.
+import { execFileSync } from "node:child_process";
 import fs from "node:fs";
 import path from "node:path";
 import { pathToFileURL } from "node:url";
+import vm from "node:vm";
 
 import {
   makeSampleFixtures, makeClipsDisc, makeBigImage, native, blocks, sameWavs, readZip, crc32,
-  launch, serve, openPage, pickFiles, dropFiles, waitDone, pageClips, playAndSave, saveZip,
+  launch, serve, openPage, pickFiles, dropFiles, waitDone, pageClips, playAndSave, saveZip, nextSave,
 } from "./page_harness.mjs";
 
 const argv = process.argv.slice(2);
@@ -42,13 +48,20 @@ const shots = option("--screenshot", "");
 const work = fs.mkdtempSync(path.join(fs.realpathSync("/tmp"), "vv-page-"));
 let failures = 0;
 
-function check(ok, what) {
-  console.log((ok ? "ok    " : "FAIL  ") + `[${kind}] ` + what);
+function check(ok, what, detail) {
+  console.log((ok ? "ok    " : "FAIL  ") + `[${kind}] ` + what + (ok || detail === undefined ? "" : "\n      " + String(detail).slice(0, 800)));
   if (!ok) failures++;
 }
 
 const fx = makeSampleFixtures(nativeDir, work);
-const browser = await launch(kind);
+// The page's texts as the tables give them, to look for on the page.
+const tables = {};
+{
+  const held = { vvLang: {} };
+  vm.runInNewContext(fs.readFileSync(path.join(site, "lang.js"), "utf8"), { self: held });
+  Object.assign(tables, held.vvLang);
+}
+const browser = await launch(kind, "en-US,en");
 const server = await serve(site, work);
 const origin = server.origin;
 const fileUrl = pathToFileURL(path.join(site, "index.html")).href;
@@ -57,6 +70,25 @@ const fileUrl = pathToFileURL(path.join(site, "index.html")).href;
 // picked instead, which the page takes as the same drive.
 const folderPick = kind === "firefox" ? "#pick" : "#pick-folder";
 const folderFiles = (dir) => (kind === "firefox" ? fs.readdirSync(dir).map((f) => path.join(dir, f)) : [dir]);
+
+// Names as the disc holds them: a Joliet tree's name with a character past
+// ASCII, and the same name in a picked folder.
+const wide = path.join(work, "wide");
+fs.mkdirSync(wide);
+fs.copyFileSync(path.join(fx.disc, "INTER01.SND"), path.join(wide, "INTERソ.SND"));
+fs.copyFileSync(path.join(fx.disc, "LAST.SND"), path.join(wide, "LAST.SND"));
+const jolietIso = path.join(work, "joliet.iso");
+execFileSync("genisoimage", ["-quiet", "-J", "-input-charset", "utf-8", "-V", "VOICES", "-o", jolietIso, wide]);
+const wideLog = ["done > INTERソ_01.WAV\n", "Success > INTERソ\n"];
+// A name that Windows cannot hold beside one it can: the first fails as
+// the Windows program's write of it does, and nothing of it is saved.
+const slashed = path.join(work, "slashed");
+const slashedHeld = path.join(work, "slashed-held");
+fs.mkdirSync(slashed);
+fs.mkdirSync(slashedHeld);
+fs.copyFileSync(path.join(fx.disc, "INTER01.SND"), path.join(slashed, "INTER\\X.SND"));
+fs.copyFileSync(path.join(fx.disc, "INTER02.SND"), path.join(slashed, "INTER02.SND"));
+fs.copyFileSync(path.join(fx.disc, "INTER02.SND"), path.join(slashedHeld, "INTER02.SND"));
 
 const cases = [
   { what: "the ISO", pick: "#pick", files: [fx.iso], drive: fx.iso, ordered: true },
@@ -68,10 +100,38 @@ const cases = [
   { what: "the BIN/CUE pair dropped on the page", pick: "drop", files: [fx.cue, fx.bin], drive: fx.cue, ordered: true },
   { what: "a damaged ISO", pick: "#pick", files: [fx.damaged], drive: fx.damaged, ordered: true },
   { what: "a file that is no image", pick: "#pick", files: [fx.junk], drive: fx.junk, ordered: true, failed: true },
+  { what: "a Joliet ISO with a name past ASCII", pick: "#pick", files: [jolietIso], drive: jolietIso, ordered: true, logHas: wideLog },
+  { what: "a folder with a name past ASCII", pick: folderPick, files: folderFiles(wide), drive: wide, ordered: false, logHas: wideLog },
 ];
 
+// What the list shows of a WAV, taken from the console's file: its length
+// in seconds, and its waveform as 160 columns of the lowest then the highest
+// sample (16-bit mono; counted from 0, so silence is 0), in 128ths of full
+// scale.
+function shownOf(wav) {
+  const channels = wav.readUInt16LE(22), rate = wav.readUInt32LE(24), bits = wav.readUInt16LE(34);
+  const data = wav.readUInt32LE(40);
+  const secs = data / (rate * channels * (bits / 8));
+  const lo = new Array(160).fill(0), hi = new Array(160).fill(0);
+  const frames = bits === 16 && channels === 1 ? Math.floor(data / 2) : 0;
+  for (let n = 0; n < frames; n++) {
+    const v = wav.readInt16LE(44 + 2 * n), col = Math.floor((n * 160) / frames);
+    if (v < lo[col]) lo[col] = v;
+    if (v > hi[col]) hi[col] = v;
+  }
+  return { secs, wave: lo.concat(hi).map((v) => v >> 8) };
+}
+
+// The counts a finished pass ends with, from the console's log: its result
+// lines, its failures, its WAVs.
+function summaryOf(want) {
+  return { files: (want.log.match(/^(Success|Failure) > /gm) || []).length,
+           failed: (want.log.match(/^Failure > /gm) || []).length, clips: Object.keys(want.wavs).length };
+}
+
 // One run of the page over a case: the log and the clips against the
-// console's, a sample of clips played and saved, then the ZIP.
+// console's, what the list shows of them against the console's WAVs, the
+// summary, a sample of clips played and saved, then the ZIP.
 const onlyCase = option("--only", "");
 
 async function runCase(where, url, c, opts = {}) {
@@ -100,6 +160,38 @@ async function runCase(where, url, c, opts = {}) {
     const wrong = clips.filter((x) => !want.wavs[x.name] || want.wavs[x.name].length !== x.size ||
                                      crc32(want.wavs[x.name]) !== x.crc);
     check(wrong.length === 0, `${name}: every clip's size and CRC-32 are the console's WAV's (${wrong.length} differ)`);
+    if (c.logHas) {
+      const missing = c.logHas.filter((t) => !got.log.includes(t));
+      check(missing.length === 0, `${name}: the log shows ${JSON.stringify(c.logHas)}`, missing);
+    }
+    // What the list shows: each clip's length and waveform, and the length
+    // on the rows drawn, as the console's WAV gives them.
+    const looked = (opts.sample ? opts.sample(clips) : clips).map((x) => x.id);
+    const shown = await page.evaluate((ids) => {
+      const want = new Set(ids);
+      return window.vvPageClips(true).filter((x) => want.has(x.id));
+    }, looked);
+    const off = shown.filter((x) => {
+      const w = want.wavs[x.name] && shownOf(want.wavs[x.name]);
+      return !w || Math.abs(w.secs - x.secs) > 1e-9 || JSON.stringify(w.wave) !== JSON.stringify(x.wave);
+    });
+    check(shown.length === looked.length && off.length === 0,
+          `${name}: each clip's length and waveform are the console's WAV's (${shown.length} looked at, ${off.length} differ)`,
+          off.slice(0, 2).map((x) => JSON.stringify({ name: x.name, secs: x.secs, wave: x.wave && x.wave.slice(0, 8) })).join("\n"));
+    await page.evaluate(() => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok))));
+    const rowTexts = await page.$$eval("#clips .row[data-id]", (l) => l.map((r) => [r.getAttribute("data-name"), r.querySelector(".len").textContent]));
+    const offRows = rowTexts.filter(([n, t]) => !want.wavs[n] || t !== shownOf(want.wavs[n]).secs.toFixed(2) + " s");
+    check((clips.length === 0 || rowTexts.length > 0) && offRows.length === 0,
+          `${name}: the rows drawn show the console's WAVs' lengths (${rowTexts.length}, ${offRows.length} differ)`, JSON.stringify(offRows.slice(0, 3)));
+    if (got.state === "done") {
+      const summary = JSON.parse(await page.evaluate(() => document.body.getAttribute("data-summary")) || "{}");
+      const counts = summaryOf(want);
+      const picked = c.files.reduce((n, f) => n + (fs.statSync(f).isFile() ? fs.statSync(f).size : 0), 0);
+      check(summary.files === counts.files && summary.failed === counts.failed && summary.clips === counts.clips &&
+            summary.read > 0 && summary.read <= (c.readAtMost || picked || Infinity),
+            `${name}: the summary counts ${counts.files} voice files, ${counts.failed} failed, ${counts.clips} clips and no more bytes than were read`,
+            JSON.stringify(summary));
+    }
     const domRows = await page.$$eval("#clips .row", (l) => l.length);
     check(domRows <= 60, `${name}: the list holds only the rows near the screen (${domRows})`);
     if (clips.length > 0) {
@@ -130,10 +222,220 @@ async function runCase(where, url, c, opts = {}) {
   }
 }
 
+// A pick that nothing can be read from: the console's lines in the log,
+// and on the page, where the status is, why, in the page's language.
+function alone(file, dirName) {
+  const dir = path.join(work, dirName);
+  fs.mkdirSync(dir, { recursive: true });
+  const to = path.join(dir, path.basename(file));
+  fs.copyFileSync(file, to);
+  return to;
+}
+const cueAlone = alone(fx.cue, "cue-alone");
+const mdsAlone = alone(fx.mds, "mds-alone");
+const emptyDir = path.join(work, "empty");
+fs.mkdirSync(emptyDir);
+const noSndDir = path.join(work, "nosnd");
+fs.mkdirSync(noSndDir);
+fs.writeFileSync(path.join(noSndDir, "readme.txt"), "not a voice file\n");
+fs.writeFileSync(path.join(noSndDir, "notes.txt"), "nor this, which is longer\n");
+const en = tables.en, ja = tables.ja;
+const refusals = [
+  { what: "a cue sheet without its data file", files: [cueAlone], drive: cueAlone, why: 3,
+    says: [en["reason.missingData"].replace("{path}", "voices.cue").replace("{kind}", en["kind.cue"])
+      .replaceAll("{file}", "VOICES.BIN").replace("{sheet}", en["sheet.cue"])] },
+  { what: "an Alcohol .mds without its .mdf", files: [mdsAlone], drive: mdsAlone, why: 3,
+    says: ["voices.mds", "voices.mdf", en["sheet.mds"]] },
+  { what: "a file that is no image", files: [fx.junk], drive: fx.junk, why: 1,
+    says: [en["reason.notImage"].replace("{path}", "junk.iso")] },
+  { what: "files none of which is a voice file or an image", files: fs.readdirSync(noSndDir).map((f) => path.join(noSndDir, f)),
+    drive: path.join(noSndDir, "notes.txt"), why: 1, says: [en["reason.noSndPicked"]] },
+];
+// Only Chromium's automation picks a folder.
+if (kind === "chromium") {
+  refusals.push({ what: "an empty folder", pick: "#pick-folder", files: [emptyDir], drive: emptyDir, why: 10,
+                  says: [en["reason.emptyFolder"]] });
+  refusals.push({ what: "a folder without a voice file", pick: "#pick-folder", files: [noSndDir], drive: noSndDir, why: 10,
+                  says: [en["reason.noSnd"].replace("{folder}", "nosnd")] });
+}
+
+async function runRefusal(browserOf, c, lang) {
+  if (onlyCase && !`refused, ${c.what}`.includes(onlyCase)) return;
+  const name = `refused (${lang}), ${c.what}`;
+  const want = native(nativeDir, work, c.drive);
+  const session = await openPage(browserOf, origin + "/index.html", { origin, work });
+  const { page } = session;
+  try {
+    await pickFiles(page, c.pick || "#pick", c.files);
+    const got = await waitDone(page, 60000);
+    const status = await page.$eval("#status", (e) => e.textContent);
+    const why = await page.evaluate(() => document.body.getAttribute("data-reason"));
+    check(got.state === "failed" && got.exit === 255 && want.status === 255, `${name}: the pass fails as the console's (${got.state}, ${got.exit})`);
+    check(got.log === want.log && want.log.includes("ファイルが存在しません。"), `${name}: the log is the console's output`,
+          JSON.stringify(got.log) + " / " + JSON.stringify(want.log));
+    check(why === String(c.why), `${name}: the core's reason reaches the page (${why})`);
+    const says = lang === "ja" ? c.saysJa : c.says;
+    check(says.every((t) => status.includes(t)), `${name}: the status says why`, status + "\n      wanted " + JSON.stringify(says));
+    check(session.errors.length === 0, `${name}: no script error ${session.errors.join("; ")}`);
+  } finally {
+    await session.close();
+  }
+}
+
+const frames = (page) => page.evaluate(() => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok))));
+
+// What the page says in words, and in which language.
+function wording(page) {
+  return page.evaluate(() => ({
+    lang: document.documentElement.lang, choice: document.getElementById("lang").value,
+    pick: document.querySelector("[data-i18n=pickFiles]").textContent, status: document.getElementById("status").textContent,
+    meanings: document.querySelectorAll("#log span[data-meaning]").length,
+    lengths: [...document.querySelectorAll("#clips .row[data-id] .len")].map((e) => e.textContent),
+  }));
+}
+
+// The browser's language chooses the page's: Japanese with the console's
+// lines as they are, English with each line's meaning beside it; the switch
+// on the page holds across a reload.
+async function languages() {
+  const want = native(nativeDir, work, fx.iso);
+  const counts = summaryOf(want);
+  const jaBrowser = await launch(kind, "ja");
+  try {
+    const session = await openPage(jaBrowser, origin + "/index.html", { origin, work });
+    const { page } = session;
+    try {
+      let w = await wording(page);
+      check(w.lang === "ja" && w.choice === "ja" && w.pick === ja.pickFiles && w.status === ja.nothing,
+            "language ja: the page is in Japanese", JSON.stringify(w));
+      await pickFiles(page, "#pick", [fx.iso]);
+      const got = await waitDone(page, 60000);
+      await frames(page);
+      w = await wording(page);
+      check(got.log === want.log && w.meanings === 0, "language ja: the console's lines stand as they are, without meanings",
+            JSON.stringify(w));
+      check(w.status.startsWith(ja.summaryAllRead.replace("{files}", counts.files).split("{clips}")[0]) && w.status.endsWith(ja.finished),
+            "language ja: the summary is in Japanese", w.status);
+      check(w.lengths.length > 0 && w.lengths.every((t) => t.endsWith(" 秒")), "language ja: the lengths are in Japanese", JSON.stringify(w.lengths.slice(0, 3)));
+      await page.select("#lang", "en");
+      await frames(page);
+      w = await wording(page);
+      check(w.lang === "en" && w.pick === en.pickFiles && w.status.startsWith(`${counts.files} voice files`) && w.meanings > 0 &&
+            w.lengths.every((t) => t.endsWith(" s")), "language ja, switched to English: the page is worded again in English", JSON.stringify(w));
+      await page.reload();
+      w = await wording(page);
+      check(w.lang === "en" && w.choice === "en" && w.pick === en.pickFiles && w.status === en.nothing,
+            "language ja, switched to English: the switch holds across a reload", JSON.stringify(w));
+      await page.select("#lang", "ja");
+      check(session.errors.length === 0, `language ja: no script error ${session.errors.join("; ")}`);
+    } finally {
+      await session.close();
+    }
+    await runRefusal(jaBrowser, { ...refusals[0], saysJa: ["voices.cue", "VOICES.BIN", ja["kind.cue"], ja["sheet.cue"]] }, "ja");
+  } finally {
+    await jaBrowser.close();
+  }
+  const session = await openPage(browser, origin + "/index.html", { origin, work });
+  try {
+    const { page } = session;
+    let w = await wording(page);
+    check(w.lang === "en" && w.choice === "en" && w.pick === en.pickFiles && w.status === en.nothing,
+          "language en: the page is in English", JSON.stringify(w));
+    await pickFiles(page, "#pick", [fx.iso]);
+    const got = await waitDone(page, 60000);
+    await frames(page);
+    w = await wording(page);
+    check(got.log === want.log && w.meanings > 0, "language en: the console's lines have their meanings beside them", JSON.stringify(w));
+  } finally {
+    await session.close();
+  }
+}
+
+// The list by keyboard: a skip link to it and one past it, one Tab stop a
+// clip, the arrows between clips, Enter to play and S to save.
+async function keyboard() {
+  const want = native(nativeDir, work, fx.iso);
+  const session = await openPage(browser, origin + "/index.html", { origin, work });
+  const { page } = session;
+  const focus = () => page.evaluate(() => {
+    const a = document.activeElement;
+    const row = a && a.closest && a.closest("#clips .row[data-id]");
+    return { id: a ? a.id : "", text: a ? a.textContent : "", clip: row ? Number(row.getAttribute("data-id")) : -1 };
+  });
+  try {
+    await pickFiles(page, "#pick", [fx.iso]);
+    await waitDone(page, 60000);
+    await frames(page);
+    const clips = await pageClips(page);
+    await page.evaluate(() => document.activeElement && document.activeElement.blur());
+    await page.keyboard.press("Tab");
+    let f = await focus();
+    check(f.text === en.skipToClips, "keyboard: the first Tab stop is the skip link to the clips", JSON.stringify(f));
+    await page.keyboard.press("Enter");
+    f = await focus();
+    check(f.id === "clips-heading", "keyboard: the skip link leads to the clips", JSON.stringify(f));
+    const stops = [];
+    for (let i = 0; i < 4; i++) {
+      await page.keyboard.press("Tab");
+      stops.push(await focus());
+    }
+    check(stops[0].id === "filter" && stops[1].text === en.skipClips && stops[2].clip === clips[0].id && stops[3].clip === clips[1].id,
+          "keyboard: after the filter, the skip link past the list, then one Tab stop a clip", JSON.stringify(stops));
+    await page.keyboard.down("Shift");
+    await page.keyboard.press("Tab");
+    await page.keyboard.up("Shift");
+    await page.keyboard.press("ArrowDown");
+    f = await focus();
+    check(f.clip === clips[1].id, "keyboard: Down moves to the next clip", JSON.stringify(f));
+    await page.keyboard.press("End");
+    f = await focus();
+    check(f.clip === clips[clips.length - 1].id, "keyboard: End moves to the last clip", JSON.stringify(f));
+    await page.keyboard.press("ArrowUp");
+    f = await focus();
+    check(f.clip === clips[clips.length - 2].id, "keyboard: Up moves to the clip before", JSON.stringify(f));
+    await page.keyboard.press("Home");
+    await page.keyboard.press("Enter");
+    await page.waitForSelector(`#player[data-ready="${clips[0].id}"]`, { timeout: 30000 });
+    check(true, "keyboard: Enter plays the clip");
+    const before = await page.evaluate(() => window.vvTestSaves.length);
+    await page.focus(`#clips .row[data-id="${clips[0].id}"] button`);
+    await page.keyboard.press("s");
+    const saved = await nextSave(page, session, before);
+    check(saved && saved.name === clips[0].name && saved.bytes.equals(want.wavs[clips[0].name]),
+          "keyboard: S saves the clip, the console's file", saved && saved.name);
+    await page.keyboard.down("Shift");
+    await page.keyboard.press("Tab");
+    await page.keyboard.up("Shift");
+    f = await focus();
+    await page.keyboard.press("Enter");
+    const after = await focus();
+    check(f.text === en.skipClips && after.id === "messages", "keyboard: the skip link before the list passes over it", JSON.stringify([f, after]));
+    check(session.errors.length === 0, `keyboard: no script error ${session.errors.join("; ")}`);
+  } finally {
+    await session.close();
+  }
+}
+
 try {
   for (const [where, url] of [["served", origin + "/index.html"], ["file://", fileUrl]]) {
     for (const c of cases) await runCase(where, url, c);
   }
+
+  // A name Windows cannot hold, in a picked folder: its voice file fails as
+  // the Windows program's write does; no subfolder, no dropped line, no error.
+  {
+    const held = native(nativeDir, work, slashedHeld);
+    const want = { status: 0, wavs: held.wavs,
+                   log: held.log + "Error!  ファイルの書き込みに失敗しました。in wav_out\nFailure > INTER\\X\n\n" };
+    await runCase("served", origin + "/index.html",
+      { what: "a folder with a name Windows cannot hold", pick: folderPick, files: folderFiles(slashed), drive: slashed,
+        ordered: false, want });
+  }
+
+  for (const c of refusals) await runRefusal(browser, c, "en");
+
+  if (!onlyCase || "language".includes(onlyCase)) await languages();
+  if (!onlyCase || "keyboard".includes(onlyCase)) await keyboard();
 
   if (flag("--big")) {
     // A voice file of 2 GiB - 1 byte (sparse): the console reads it whole and
@@ -146,6 +448,43 @@ try {
     await runCase("served", origin + "/index.html",
       { what: "a voice file of 2 GiB - 1 byte", pick: "#pick", files: fs.readdirSync(edge).map((f) => path.join(edge, f)),
         drive: edge, ordered: false }, { upload: true, timeout: 600000 });
+    // A long pass (two voice files of 2 GiB - 1 byte) says how long it will
+    // still take, and stops when cancelled: its worker ends, the page says
+    // so, and the next pick runs as the console does.
+    if (!onlyCase || "cancel".includes(onlyCase)) {
+      fs.closeSync(fs.openSync(path.join(edge, "INTER97.SND"), "w"));
+      fs.truncateSync(path.join(edge, "INTER97.SND"), 2 ** 31 - 1);
+      const session = await openPage(browser, origin + "/index.html", { origin, work, server, upload: true });
+      const { page } = session;
+      try {
+        await pickFiles(page, "#pick", fs.readdirSync(edge).map((f) => path.join(edge, f)));
+        const t0 = Date.now();
+        const told = await page.waitForFunction(() => document.body.dataset.state !== "running" ||
+          document.getElementById("time-left").textContent !== "", { timeout: 600000 })
+          .then(() => page.evaluate(() => [document.body.dataset.state, document.getElementById("time-left").textContent]));
+        check(told[0] === "running" && told[1].startsWith(en.timeLeft.split("{time}")[0]),
+              `a cancelled pass: the time left is shown while it reads (${((Date.now() - t0) / 1000).toFixed(1)} s in)`, JSON.stringify(told));
+        // Clicked in the page at once: the pass may not wait for the driver.
+        await page.evaluate(() => document.getElementById("run-cancel").click());
+        const after = await page.evaluate(() => ({
+          state: document.body.dataset.state, status: document.getElementById("status").textContent,
+          clips: window.vvPageClips().length, button: document.getElementById("run-cancel").hidden,
+          save: document.getElementById("save-all").disabled,
+        }));
+        check(after.state === "cancelled" && after.status.startsWith(en.runCancelled.split("{")[0]) && after.clips === 0 &&
+              after.button && after.save, "a cancelled pass: the page says so and holds no clips of it", JSON.stringify(after));
+        await pickFiles(page, "#pick", [fx.iso]);
+        const got = await waitDone(page, 120000);
+        const want = native(nativeDir, work, fx.iso);
+        check(got.state === "done" && got.log === want.log, "a cancelled pass: the next pick's log is the console's");
+        const zip = await saveZip(page, session, work, 120000);
+        check(sameWavs(zip.file ? readZip(zip.file, work) : {}, want.wavs), "a cancelled pass: the next pick's ZIP is the console's");
+        check(session.errors.length === 0, `a cancelled pass: no script error ${session.errors.join("; ")}`);
+      } finally {
+        await session.close();
+      }
+    }
+
     fs.rmSync(edge, { recursive: true, force: true });
 
     const clipsIso = makeClipsDisc(nativeDir, work);
@@ -181,6 +520,30 @@ try {
               "a pick during a save: the new run lists its own clips only");
         const again = await saveZip(page, session, work, 120000);
         check(sameWavs(again.file ? readZip(again.file, work) : {}, want.wavs), "a pick during a save: the new run's ZIP is the console's");
+        // A save cancelled with its button stops, says so, and may be made again.
+        await pickFiles(page, "#pick", [bigIso]);
+        await waitDone(page, 900000);
+        // The button is clicked as the second piece is written: the save is
+        // under way, and cannot have ended yet.
+        await page.evaluate(() => {
+          const pick = window.showSaveFilePicker;
+          window.showSaveFilePicker = async (o) => {
+            const h = await pick(o);
+            return { name: h.name, createWritable: async () => {
+              const w = await h.createWritable();
+              let n = 0;
+              return { write: async (c) => { if (++n === 2) document.getElementById("save-cancel").click(); return w.write(c); },
+                       close: () => w.close(), abort: () => w.abort() };
+            } };
+          };
+        });
+        const cancelling = saveZip(page, session, work, 900000);
+        const cancelled = await cancelling;
+        const after = await page.evaluate(() => ({ said: document.getElementById("save-status").textContent,
+                                                   again: !document.getElementById("save-all").disabled,
+                                                   button: document.getElementById("save-cancel").hidden }));
+        check(cancelled.saved === "failed" && after.said === en.cancelled && after.again && after.button,
+              "a save cancelled: it stops and says so, and Save all can be used again", JSON.stringify([cancelled.saved, after]));
       } finally {
         await session.close();
       }

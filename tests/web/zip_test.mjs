@@ -14,6 +14,8 @@ import path from "node:path";
 import vm from "node:vm";
 import zlib from "node:zlib";
 
+import { zipReaders } from "./zip_readers.mjs";
+
 const here = path.dirname(new URL(import.meta.url).pathname);
 vm.runInThisContext(fs.readFileSync(path.join(here, "../../web/zip.js"), "utf8") + "\nglobalThis.vvZip = vvZip;");
 const { vvZip } = globalThis;
@@ -65,37 +67,12 @@ async function writeZip(file, entries) {
   await z.finish();
 }
 
-function run(cmd, args, input) {
-  const r = spawnSync(cmd, args, { env, maxBuffer: 1 << 28, input: input && fs.readFileSync(input) });
-  return { status: r.status, out: r.stdout.toString("utf8"), err: r.stderr.toString("utf8") };
-}
-
-// What each reader makes of the archive: its verdict, the names it lists
-// and (7-Zip) the entries' times.
-function readers(file) {
-  const unzipT = run("unzip", ["-t", "-q", file]);
-  const unzipNames = run("unzip", ["-Z1", file]);
-  const sevenT = run("7z", ["t", file]);
-  const sevenL = run("7z", ["l", "-slt", file]);
-  const bsdtar = run("bsdtar", ["-tf", file]);
-  const paths = [], times = [];
-  for (const line of sevenL.out.split("\n").slice(sevenL.out.split("\n").indexOf("----------"))) {
-    if (line.startsWith("Path = ")) paths.push(line.slice(7));
-    if (line.startsWith("Modified = ")) times.push(line.slice(11));
-  }
-  return {
-    unzip: { ok: unzipT.status === 0 && /No errors detected/.test(unzipT.out), names: unzipNames.out.split("\n").filter(Boolean), say: unzipT.out + unzipT.err },
-    "7z": { ok: sevenT.status === 0 && /Everything is Ok/.test(sevenT.out) && !/Warning|Error/i.test(sevenT.out + sevenT.err), names: paths, times, say: sevenT.out + sevenT.err },
-    bsdtar: { ok: bsdtar.status === 0 && bsdtar.err === "", names: bsdtar.out.split("\n").filter(Boolean), say: bsdtar.err },
-  };
-}
-
 function sameList(a, b) {
   return a.length === b.length && a.every((x, i) => x === b[i]);
 }
 
 function checkReaders(what, file, names) {
-  const got = readers(file);
+  const got = zipReaders(file);
   for (const [reader, r] of Object.entries(got)) {
     check(r.ok, `${what}: ${reader} finds no error`, r.say);
     check(sameList(r.names, names), `${what}: ${reader} lists every name as written`,
@@ -134,8 +111,8 @@ function checkReaders(what, file, names) {
   const file = path.join(work, "many.zip");
   await writeZip(file, entries);
   checkReaders("70000 entries", file, entries.map((e) => e.name));
-  const last = run("unzip", ["-p", file, "C69999.WAV"]);
-  check(last.out === "69999", "70000 entries: the last one's bytes come back", last.out);
+  const last = spawnSync("unzip", ["-p", file, "C69999.WAV"], { env }).stdout.toString("utf8");
+  check(last === "69999", "70000 entries: the last one's bytes come back", last);
 }
 
 // Calls that would make a false archive are refused.
