@@ -18,9 +18,9 @@ namespace {
 constexpr uint32_t k_columns = 160;
 constexpr uint32_t k_head = 44;
 
-// Sixteen tables: sixteen bytes a step (slicing by 16).
+// Eight tables: eight bytes a step (slicing by 8).
 struct crc_tables {
-  uint32_t t[16][256];
+  uint32_t t[8][256];
 };
 
 crc_tables make_tables() {
@@ -31,7 +31,7 @@ crc_tables make_tables() {
     c.t[0][n] = v;
   }
   for (uint32_t n = 0; n < 256; ++n) {
-    for (int s = 1; s < 16; ++s) c.t[s][n] = (c.t[s - 1][n] >> 8) ^ c.t[0][c.t[s - 1][n] & 0xFF];
+    for (int s = 1; s < 8; ++s) c.t[s][n] = (c.t[s - 1][n] >> 8) ^ c.t[0][c.t[s - 1][n] & 0xFF];
   }
   return c;
 }
@@ -42,19 +42,64 @@ uint32_t le32(const uint8_t* p) {
   return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 
-uint32_t crc32(uint32_t crc, const uint8_t* p, size_t n) {
+// The register c (inverted) carried over the eight bytes at p.
+inline uint32_t step8(uint32_t c, const uint8_t* p) {
   const auto& t = g_crc.t;
-  uint32_t c = ~crc;
-  while (n >= 16) {
-    uint32_t a = c ^ le32(p), b = le32(p + 4), d = le32(p + 8), e = le32(p + 12);
-    c = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24] ^
-        t[11][b & 0xFF] ^ t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24] ^
-        t[7][d & 0xFF] ^ t[6][(d >> 8) & 0xFF] ^ t[5][(d >> 16) & 0xFF] ^ t[4][d >> 24] ^
-        t[3][e & 0xFF] ^ t[2][(e >> 8) & 0xFF] ^ t[1][(e >> 16) & 0xFF] ^ t[0][e >> 24];
-    p += 16;
-    n -= 16;
+  uint32_t a = c ^ le32(p), b = le32(p + 4);
+  return t[7][a & 0xFF] ^ t[6][(a >> 8) & 0xFF] ^ t[5][(a >> 16) & 0xFF] ^ t[4][a >> 24] ^
+         t[3][b & 0xFF] ^ t[2][(b >> 8) & 0xFF] ^ t[1][(b >> 16) & 0xFF] ^ t[0][b >> 24];
+}
+
+// a times b modulo the CRC's polynomial, both bit-reflected as the register is.
+uint32_t mul_mod(uint32_t a, uint32_t b) {
+  uint32_t m = 1u << 31, p = 0;
+  for (;;) {
+    if ((a & m) != 0) {
+      p ^= b;
+      if ((a & (m - 1)) == 0) break;
+    }
+    m >>= 1;
+    b = (b & 1) != 0 ? (b >> 1) ^ 0xEDB88320u : b >> 1;
   }
-  while (n-- > 0) c = t[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
+  return p;
+}
+
+// x to the power 8n modulo the polynomial: what moves a register n bytes on.
+uint32_t x_to_8n(uint64_t n) {
+  uint32_t p = 1u << 31, sq = 1u << 23;  // x^0, x^8
+  while (n != 0) {
+    if ((n & 1) != 0) p = mul_mod(sq, p);
+    sq = mul_mod(sq, sq);
+    n >>= 1;
+  }
+  return p;
+}
+
+// Below this a piece goes in one stream: the two streams' joining costs
+// some sixty multiplications of 32 bits.
+constexpr size_t k_two_streams = 4096;
+
+// One table lookup waits on the one before it for the register; two halves
+// of a piece taken side by side in two registers keep the processor busy
+// in between, half as fast again as one stream in wasm. The second half's
+// register starts at zero and is joined to the first's at the end (the CRC
+// is linear: the first's moved on by the half's length, xored in).
+uint32_t crc32(uint32_t crc, const uint8_t* p, size_t n) {
+  uint32_t c = ~crc;
+  if (n >= k_two_streams) {
+    size_t half = n / 16 * 8;
+    const uint8_t* q = p + half;
+    uint32_t d = 0;
+    for (size_t k = 0; k < half; k += 8) {
+      c = step8(c, p + k);
+      d = step8(d, q + k);
+    }
+    c = mul_mod(c, x_to_8n(half)) ^ d;
+    p += 2 * half;
+    n -= 2 * half;
+  }
+  for (; n >= 8; n -= 8, p += 8) c = step8(c, p);
+  while (n-- > 0) c = g_crc.t[0][(c ^ *p++) & 0xFF] ^ (c >> 8);
   return ~c;
 }
 
