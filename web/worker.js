@@ -22,8 +22,11 @@ var vvRead = 0; // bytes of input read so far
 
 // Where the pass's time goes, in milliseconds, for the benchmark: the whole
 // pass, and within it the reads of the input and the writes of the WAVs (their
-// measures: CRC-32 and waveform).
-var vvStages = { pass: 0, read: 0, write: 0 };
+// measures: CRC-32 and waveform); and when (ms since the epoch, to set beside
+// the page's own clock) this script began, the core was ready, the run was
+// asked for, and the pass began and ended.
+var vvClock = function () { return performance.timeOrigin + performance.now(); };
+var vvStages = { pass: 0, read: 0, write: 0, at: { script: vvClock() } };
 
 var Module = {
   noInitialRun: true,
@@ -76,6 +79,7 @@ var Module = {
   onRuntimeInitialized: function () {
     vvPieceReads();
     vvScratch = Module._malloc(64);
+    vvStages.at.ready = vvClock();
     postMessage({ type: "ready" });
   },
 };
@@ -333,6 +337,7 @@ function vvClip(m) {
 // itself, else the image's (or the cue sheet's) path in it.
 function vvRun(m) {
   var status = 2;
+  vvStages.at.run = vvClock();
   try {
     FS.mkdir("/in");
     FS.mkdir("/out");
@@ -343,8 +348,10 @@ function vvRun(m) {
     Module.ccall("vv_list", null, ["string"], [vvDrive]);
     postMessage({ type: "listed-all" });
     var t0 = performance.now();
+    vvStages.at.pass = vvClock();
     status = Module.ccall("vv_extract", "number", ["string", "string"], [vvDrive, "/out"]);
     vvStages.pass = performance.now() - t0;
+    vvStages.at.passEnd = vvClock();
   } catch (err) {
     console.warn("the run stopped: " + err);
     vvFlush();
