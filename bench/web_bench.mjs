@@ -14,8 +14,9 @@
 // --runs N), with the spread and page / bare read run by run. Then,
 // in a browser of its own, a run for memory: the pass, two clips played and
 // Save all (into a file that drops what it is given): the growth of the
-// renderer's peak resident memory (/proc VmHWM; in Firefox the content
-// process), the worker's heap at its peak (DevTools protocol, Chromium only,
+// renderer's peak resident memory (the higher of /proc VmHWM and its resident
+// size sampled every 50 ms; in Firefox the content process; this browser's
+// own processes only), the worker's heap at its peak (DevTools protocol, Chromium only,
 // sampled every 50 ms) and the wasm memory's size.
 import fs from "node:fs";
 import path from "node:path";
@@ -58,11 +59,25 @@ function consoleRuns(iso) {
   return { secs: median(runs), runs, rss, wavs };
 }
 
-// The browser's content processes and their memory lines from /proc.
-function contentProcesses() {
-  const found = [];
-  for (const pid of fs.readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
+// The content processes of the browser started as root (its pid), not those
+// of any other browser on the machine, and their memory lines from /proc.
+function contentProcesses(root) {
+  const parent = new Map();
+  const procs = fs.readdirSync("/proc").filter((p) => /^\d+$/.test(p));
+  for (const pid of procs) {
     try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+      parent.set(pid, stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+    } catch (e) { /* gone meanwhile */ }
+  }
+  const mine = (pid) => {
+    for (let p = pid, hops = 0; p && p !== "0" && hops < 64; p = parent.get(p), hops++) if (p === String(root)) return true;
+    return false;
+  };
+  const found = [];
+  for (const pid of procs) {
+    try {
+      if (!mine(pid)) continue;
       const cmd = fs.readFileSync(`/proc/${pid}/cmdline`, "utf8");
       if (!cmd.includes("--type=renderer") && !/-contentproc.*\btab\b/.test(cmd.replace(/\0/g, " "))) continue;
       const st = fs.readFileSync(`/proc/${pid}/status`, "utf8");
@@ -220,8 +235,26 @@ async function memory(iso) {
   const page = await browser.newPage();
   await page.evaluateOnNewDocument(benchHooks);
   await page.goto(pageUrl);
-  const before = new Map(contentProcesses().map((p) => [p.pid, p.rss]));
-  let workerPeak = -1, mainPeak = -1, sampling = true;
+  const root = browser.process().pid;
+  const before = new Map(contentProcesses(root).map((p) => [p.pid, p.rss]));
+  let workerPeak = -1, mainPeak = -1, sampling = true, phase = "pass";
+  // Resident sizes sampled every 50 ms, by process and phase: VmHWM alone
+  // can read lower later, as memory given back with madvise leaves its
+  // high-water mark unset; the peak is the higher of the two.
+  const rssPeak = new Map();
+  const sampleRss = () => {
+    for (const p of contentProcesses(root)) {
+      const k = p.pid + " " + phase;
+      rssPeak.set(k, Math.max(rssPeak.get(k) || 0, p.rss));
+      rssPeak.set(p.pid + " hwm", Math.max(rssPeak.get(p.pid + " hwm") || 0, p.hwm));
+    }
+  };
+  const rssSampler = (async () => {
+    while (sampling) {
+      sampleRss();
+      await new Promise((ok) => setTimeout(ok, 50));
+    }
+  })();
   const pageCdp = kind === "chromium" ? await page.createCDPSession() : null;
   const sampler = (async () => {
     if (kind !== "chromium") return;
@@ -248,7 +281,9 @@ async function memory(iso) {
     await page.evaluate((k) => document.querySelectorAll("#clips .row[data-id] button")[k].click(), k);
     await page.waitForFunction(() => document.getElementById("player").hasAttribute("data-ready"));
   }
-  const afterPass = new Map(contentProcesses().map((p) => [p.pid, p.hwm]));
+  sampleRss();
+  const afterPass = new Map(contentProcesses(root).map((p) => [p.pid, p.hwm]));
+  phase = "save";
   const t0 = Date.now();
   await page.evaluate(() => {
     document.body.removeAttribute("data-saved");
@@ -264,17 +299,21 @@ async function memory(iso) {
     return { byTasks: window.vvBenchLongTasks === true, phases: window.vvBenchLong };
   });
   const saved = await page.evaluate(() => [document.body.dataset.saved, window.vvBenchSaved]);
+  sampleRss();
   sampling = false;
   await sampler;
+  await rssSampler;
   const wasm = await page.evaluate(() => Number(document.body.dataset.wasmBytes));
   // The page's process is the one that grew most; its peak then and
   // before Save all. (Growth is from the resident size before the run.)
   let growth = 0, peak = 0, passPeak = 0;
-  for (const p of contentProcesses()) {
-    if (p.hwm - (before.get(p.pid) ?? p.hwm) > growth) {
-      growth = p.hwm - before.get(p.pid);
-      peak = p.hwm;
-      passPeak = afterPass.get(p.pid) ?? 0;
+  for (const p of contentProcesses(root)) {
+    const top = Math.max(p.hwm, rssPeak.get(p.pid + " hwm") || 0, rssPeak.get(p.pid + " pass") || 0,
+      rssPeak.get(p.pid + " save") || 0);
+    if (top - (before.get(p.pid) ?? top) > growth) {
+      growth = top - before.get(p.pid);
+      peak = top;
+      passPeak = Math.max(afterPass.get(p.pid) ?? 0, rssPeak.get(p.pid + " pass") || 0);
     }
   }
   await browser.close();

@@ -106,7 +106,7 @@ uint32_t crc32(uint32_t crc, const uint8_t* p, size_t n) {
 }  // namespace
 
 // The running measure of one WAV. The page reads the fields through
-// vv_measure_fact and vv_measure_columns, never by their layout.
+// vv_measure_fact and vv_measure_wave, never by their layout.
 struct wav_measure {
   uint32_t crc = 0;
   uint64_t at = 0;  // bytes measured so far
@@ -116,6 +116,7 @@ struct wav_measure {
   uint64_t frames = 0;  // samples the waveform takes: 16-bit mono only, else 0
   int odd = -1;         // the first byte of a sample split between two writes
   int16_t lo[k_columns] = {}, hi[k_columns] = {};
+  int8_t wave[2 * k_columns] = {};  // lo then hi, an eighth of their precision
 };
 
 namespace {
@@ -136,27 +137,39 @@ void peak(wav_measure& m, uint64_t n, int16_t v) {
   if (v > m.hi[col]) m.hi[col] = v;
 }
 
+int16_t sample_at(const uint8_t* s, uint64_t k) {
+  return static_cast<int16_t>(static_cast<uint16_t>(s[2 * k] | s[2 * k + 1] << 8));
+}
+
 // The lowest and highest of the count samples at s (little-endian, as wasm
-// memory is), folded into l and h: eight at a time in vector registers.
+// memory is), folded into l and h: sixteen at a time in vector registers,
+// folded across in three steps. A short clip's columns hold a few samples
+// each, where the plain loop is the quicker.
 void stretch(const uint8_t* s, uint64_t count, int16_t* l, int16_t* h) {
-  v128_t vl = wasm_i16x8_splat(*l), vh = wasm_i16x8_splat(*h);
-  uint64_t k = 0;
-  for (; k + 8 <= count; k += 8) {
-    v128_t x = wasm_v128_load(s + 2 * k);
-    vl = wasm_i16x8_min(vl, x);
-    vh = wasm_i16x8_max(vh, x);
-  }
   int16_t lo = *l, hi = *h;
-  for (int j = 0; j < 8; ++j) {
-    int16_t a = static_cast<int16_t>(wasm_i16x8_extract_lane(vl, 0));
-    int16_t b = static_cast<int16_t>(wasm_i16x8_extract_lane(vh, 0));
-    lo = a < lo ? a : lo;
-    hi = b > hi ? b : hi;
-    vl = wasm_i16x8_shuffle(vl, vl, 1, 2, 3, 4, 5, 6, 7, 0);
-    vh = wasm_i16x8_shuffle(vh, vh, 1, 2, 3, 4, 5, 6, 7, 0);
+  uint64_t k = 0;
+  if (count >= 32) {
+    v128_t vl = wasm_i16x8_splat(lo), vh = wasm_i16x8_splat(hi), wl = vl, wh = vh;
+    for (; k + 16 <= count; k += 16) {
+      v128_t x = wasm_v128_load(s + 2 * k), y = wasm_v128_load(s + 2 * k + 16);
+      vl = wasm_i16x8_min(vl, x);
+      vh = wasm_i16x8_max(vh, x);
+      wl = wasm_i16x8_min(wl, y);
+      wh = wasm_i16x8_max(wh, y);
+    }
+    vl = wasm_i16x8_min(vl, wl);
+    vh = wasm_i16x8_max(vh, wh);
+    vl = wasm_i16x8_min(vl, wasm_i16x8_shuffle(vl, vl, 4, 5, 6, 7, 0, 1, 2, 3));
+    vh = wasm_i16x8_max(vh, wasm_i16x8_shuffle(vh, vh, 4, 5, 6, 7, 0, 1, 2, 3));
+    vl = wasm_i16x8_min(vl, wasm_i16x8_shuffle(vl, vl, 2, 3, 0, 1, 2, 3, 0, 1));
+    vh = wasm_i16x8_max(vh, wasm_i16x8_shuffle(vh, vh, 2, 3, 0, 1, 2, 3, 0, 1));
+    vl = wasm_i16x8_min(vl, wasm_i16x8_shuffle(vl, vl, 1, 0, 1, 0, 1, 0, 1, 0));
+    vh = wasm_i16x8_max(vh, wasm_i16x8_shuffle(vh, vh, 1, 0, 1, 0, 1, 0, 1, 0));
+    lo = static_cast<int16_t>(wasm_i16x8_extract_lane(vl, 0));
+    hi = static_cast<int16_t>(wasm_i16x8_extract_lane(vh, 0));
   }
   for (; k < count; ++k) {
-    auto x = static_cast<int16_t>(static_cast<uint16_t>(s[2 * k] | s[2 * k + 1] << 8));
+    int16_t x = sample_at(s, k);
     lo = x < lo ? x : lo;
     hi = x > hi ? x : hi;
   }
@@ -164,17 +177,21 @@ void stretch(const uint8_t* s, uint64_t count, int16_t* l, int16_t* h) {
   *h = hi;
 }
 
-// The samples n, n+1, ... (count of them, at p), column by column.
+// The samples n, n+1, ... (count of them, at p), column by column. Column c
+// runs from sample ceil(c * frames / k_columns) up to the next's start; with
+// at least a sample to each column the next column is always c + 1, so only
+// the first takes a division by the frame count.
 void peaks(wav_measure& m, uint64_t n, const uint8_t* p, uint64_t count) {
   uint64_t last = n + count < m.frames ? n + count : m.frames;
   uint64_t at = n;
+  uint64_t col = at < last ? at * k_columns / m.frames : 0;
   while (at < last) {
-    uint64_t col = at * k_columns / m.frames;
     uint64_t end = ((col + 1) * m.frames + k_columns - 1) / k_columns;
     if (end > last) end = last;
     if (end <= at) end = at + 1;
     stretch(p + 2 * (at - n), end - at, &m.lo[col], &m.hi[col]);
     at = end;
+    col = m.frames >= k_columns ? col + 1 : at * k_columns / m.frames;
   }
 }
 
@@ -241,10 +258,14 @@ EMSCRIPTEN_KEEPALIVE uint32_t vv_measure_fact(const wav_measure* m, int k) {
   }
 }
 
-// The waveform's lowest samples, k_columns of them, then its highest.
-EMSCRIPTEN_KEEPALIVE const int16_t* vv_measure_columns(wav_measure* m) {
-  static_assert(offsetof(wav_measure, hi) == offsetof(wav_measure, lo) + sizeof m->lo);
-  return m->lo;
+// The waveform for the page's drawing (of 32 rows): the lowest samples, then
+// the highest, each its top eight bits.
+EMSCRIPTEN_KEEPALIVE const int8_t* vv_measure_wave(wav_measure* m) {
+  for (uint32_t k = 0; k < k_columns; ++k) {
+    m->wave[k] = static_cast<int8_t>(m->lo[k] >> 8);
+    m->wave[k_columns + k] = static_cast<int8_t>(m->hi[k] >> 8);
+  }
+  return m->wave;
 }
 
 // The WAV's first 44 bytes, as far as they were written.

@@ -91,7 +91,9 @@ var vvScratch = 0; // 44 bytes of a header, then a count, in wasm memory
 
 // --- The pass: the log and the index, in batches -----------------------------
 
-var vvBatch = { out: [], clips: [], waves: [], at: 0 };
+// The batch's waveforms go into one buffer, kept from batch to batch: a
+// clip's costs no array of its own.
+var vvBatch = { out: [], clips: [], waves: new Int8Array(2 * 160 * 256), waveCount: 0, at: 0 };
 
 // The voice file the pass is in: the count of result lines so far, as the
 // pass prints one after each file. A line's first bytes are kept to tell.
@@ -143,11 +145,16 @@ function vvIndex(name, measure) {
   if (fact(1) !== 0) {
     var rate = fact(2), channels = fact(3), bits = fact(4);
     if (rate > 0 && channels > 0 && bits > 0) entry.secs = fact(5) / (rate * channels * (bits / 8));
-    var at = (Module._vv_measure_columns(measure) >>> 0) >> 1;
-    var w = new Int8Array(2 * VV_COLUMNS);
-    for (var k = 0; k < 2 * VV_COLUMNS; k++) w[k] = HEAP16[at + k] >> 8;
-    entry.wave = vvBatch.waves.length * 2 * VV_COLUMNS;
-    vvBatch.waves.push(w);
+    var at = Module._vv_measure_wave(measure) >>> 0;
+    var from = vvBatch.waveCount * 2 * VV_COLUMNS;
+    if (vvBatch.waves.length < from + 2 * VV_COLUMNS) {
+      var more = new Int8Array(vvBatch.waves.length * 2);
+      more.set(vvBatch.waves);
+      vvBatch.waves = more;
+    }
+    vvBatch.waves.set(HEAP8.subarray(at, at + 2 * VV_COLUMNS), from);
+    entry.wave = from;
+    vvBatch.waveCount++;
   }
   vvBatch.clips.push(entry);
   vvStages.write += performance.now() - t0;
@@ -162,13 +169,12 @@ function vvFlush() {
     var at = 0;
     vvBatch.out.forEach(function (b) { out.set(b, at); at += b.length; });
   }
-  var waves = new Int8Array(vvBatch.waves.length * 2 * VV_COLUMNS);
-  vvBatch.waves.forEach(function (w, k) { waves.set(w, k * 2 * VV_COLUMNS); });
+  var waves = vvBatch.waves.slice(0, vvBatch.waveCount * 2 * VV_COLUMNS);
   postMessage({ type: "batch", out: out, clips: vvBatch.clips, waves: waves, read: vvRead, wasm: HEAP8.length },
               out ? [out.buffer, waves.buffer] : [waves.buffer]);
   vvBatch.out = [];
   vvBatch.clips = [];
-  vvBatch.waves = [];
+  vvBatch.waveCount = 0;
   vvBatch.at = performance.now();
 }
 
