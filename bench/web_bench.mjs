@@ -237,7 +237,7 @@ async function memory(iso) {
   await page.goto(pageUrl);
   const root = browser.process().pid;
   const before = new Map(contentProcesses(root).map((p) => [p.pid, p.rss]));
-  let workerPeak = -1, mainPeak = -1, sampling = true, phase = "pass";
+  let workerPeak = -1, mainPeak = -1, mainTotal = -1, sampling = true, phase = "pass";
   // Resident sizes sampled every 50 ms, by process and phase: VmHWM alone
   // can read lower later, as memory given back with madvise leaves its
   // high-water mark unset; the peak is the higher of the two.
@@ -262,6 +262,7 @@ async function memory(iso) {
       try {
         const u = await pageCdp.send("Runtime.getHeapUsage");
         mainPeak = Math.max(mainPeak, u.usedSize + (u.backingStorageSize || 0));
+        mainTotal = Math.max(mainTotal, u.totalSize + (u.backingStorageSize || 0));
       } catch (e) { /* closing */ }
       for (const w of page.workers()) {
         try {
@@ -317,7 +318,7 @@ async function memory(iso) {
     }
   }
   await browser.close();
-  return { growth, peak, passPeak, workerPeak, mainPeak, wasm, saveSecs, saved, long };
+  return { growth, peak, passPeak, workerPeak, mainPeak, mainTotal, wasm, saveSecs, saved, long };
 }
 
 async function bench(what, iso, largest) {
@@ -355,7 +356,7 @@ async function bench(what, iso, largest) {
     `played, before Save all; grew ${mib(m.growth)} from before the run; goal < 400 MiB); wasm memory ` +
     `${mib(m.wasm)}; the worker's heap at its peak ` + (m.workerPeak >= 0 ? mib(m.workerPeak) : "not measured (no protocol for it)") +
     `; bound for worker heap + wasm (largest voice file + 64 MiB) ${mib(largest + 64 * MiB)}` +
-    (m.workerPeak >= 0 ? `, measured ${mib(m.workerPeak + m.wasm)}; the page's own heap at its peak ${mib(m.mainPeak)}` : ""));
+    (m.workerPeak >= 0 ? `, measured ${mib(m.workerPeak + m.wasm)}; the page's own heap at its peak ${mib(m.mainPeak)} (${mib(m.mainTotal)} taken from the system)` : ""));
 }
 
 try {
