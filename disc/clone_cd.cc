@@ -60,6 +60,7 @@ struct toc_entry {
 };
 
 struct layout {
+  bool seen[k_max_track + 1];  // a [TRACK n] section
   int64_t mode[k_max_track + 1];
   int64_t index0[k_max_track + 1], index1[k_max_track + 1];
   int64_t session[k_max_track + 1];
@@ -161,6 +162,7 @@ int ccd_parse(const char* text, size_t n, rip_track out[k_ccd_layouts], disc_ref
   if (!ccd_is_descriptor(text, n) || std::memchr(text, '\0', n) != nullptr) return damaged(why);
   layout l;
   for (int i = 0; i <= k_max_track; ++i) {
+    l.seen[i] = false;
     l.mode[i] = l.index0[i] = l.index1[i] = l.leadout[i] = l.plba[i] = k_no_value;
     l.session[i] = 1;
   }
@@ -184,6 +186,7 @@ int ccd_parse(const char* text, size_t n, rip_track out[k_ccd_layouts], disc_ref
         if (t < 1 || t > k_max_track) return damaged(why);
         in = section::track;
         track = t;
+        l.seen[t] = true;
       }
       continue;
     }
@@ -209,6 +212,11 @@ int ccd_parse(const char* text, size_t n, rip_track out[k_ccd_layouts], disc_ref
     if (slot != nullptr && !parse_number(value, slot)) return damaged(why);
   }
   if (in == section::entry) commit_entry(entry, &l);
+  // A track without its mode or its start may be the last session's: taking
+  // an earlier one instead would show files the disc no longer shows.
+  for (int t = 1; t <= k_max_track; ++t) {
+    if (l.seen[t] && !is_track(l, t)) return damaged(why);
+  }
 
   // The last session that holds a data track, and its first one.
   int chosen = 0;

@@ -33,7 +33,8 @@ inline constexpr int k_ccd_layouts = 4;
 // The data track a host reads, with the earlier sessions' data tracks (see
 // rip_track.h), in each layout. Returns 0 with them in out[0] to
 // out[k_ccd_layouts - 1]; -1 when the text is no descriptor, a number we use
-// is malformed or out of range, or no track is a data track (*why says which:
+// is malformed or out of range, a [TRACK n] lacks its MODE or its INDEX 1,
+// or no track is a data track (*why says which:
 // k_refused_damaged, k_refused_no_data_track, or k_refused_mode with the
 // track and its mode when the last session's first data track is in a mode
 // that is not read).

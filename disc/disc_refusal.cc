@@ -1,5 +1,7 @@
 #include "disc/disc_refusal.h"
 
+#include "platform/shown_name.h"
+
 namespace {
 
 // The kind as the line names it, with its article.
@@ -40,7 +42,10 @@ std::string reason(const disc_refusal& r) {
     case k_refused_unreadable:
       return "which cannot be opened for reading as a file";
     case k_refused_data_missing:
-      return kind + " whose data file " + r.file + " is not in " + r.folder;
+      // The name comes from the descriptor's bytes (UTF-8): its control
+      // bytes, C1 ones too, must not reach a terminal as they are.
+      return kind + " whose data file " + shown_name(r.file.c_str(), true) + " is not in " +
+             r.folder;
     case k_refused_mode:
       return kind + " whose last session's first data track (track " + std::to_string(r.track) +
              ", mode " + r.mode + ") is in a mode that is not read";
@@ -81,6 +86,8 @@ std::string reason(const disc_refusal& r) {
       return kind + ", which is not read (only files, folders and block devices are)";
     case k_refused_device_error:
       return "a device that cannot be opened (" + r.error + ")";
+    case k_refused_unlisted:
+      return "a folder that cannot be listed";
     default:
       return "which cannot be opened as a disc image (ISO, raw BIN/IMG, cue sheet, CloneCD, "
              "Alcohol or Nero)";

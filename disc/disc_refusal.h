@@ -31,6 +31,8 @@
 //                               read, or a block device on a host that reads none
 //   18 k_refused_device_error   path, error: a block device that cannot be opened
 //   19                          reserved for drives read as devices
+//   20 k_refused_unlisted      folder: a folder whose listing failed before a .SND file
+//                               came (no right to list it, a read error)
 //
 //   kind: 0 k_kind_none, 1 k_kind_iso (2048-byte sectors), 2 k_kind_raw (raw
 //   sectors), 3 k_kind_cue (cue sheet), 4 k_kind_clone_cd, 5 k_kind_alcohol,
@@ -59,6 +61,7 @@ inline constexpr int k_refused_not_ready = 15;
 inline constexpr int k_refused_permission = 16;
 inline constexpr int k_refused_device_kind = 17;
 inline constexpr int k_refused_device_error = 18;
+inline constexpr int k_refused_unlisted = 20;
 
 inline constexpr int k_kind_none = 0;
 inline constexpr int k_kind_iso = 1;
@@ -90,5 +93,7 @@ struct disc_refusal {
 // The one English line, with its line end, that says why: the program's name,
 // the mapping and the reason ("velmora-voice: VELMORA_DRIVE_D is
 // /r/disc.cue, a cue sheet whose data file disc.bin is not in /r/\n"). ""
-// for k_refused_none.
+// for k_refused_none. A data file's name, which comes from the descriptor,
+// has its control bytes shown as "\xHH" (platform/shown_name.h), in a pipe
+// too.
 std::string disc_refusal_line(const disc_refusal& r);

@@ -105,6 +105,7 @@ int drv_find_first(const char* pattern, drv_search** out, drv_entry* first, disc
   std::string mapped = drive_mapping(letter);
   const int mapped_kind = drive_mapped_kind(letter);
   int r_found = -1;
+  int listed = 1;  // what the folder's listing gave
   std::string dir;
   if (mapped_kind == 2 && open_mapped(mapped, &s->image, &r) == 0) {
     s->listed = mapped;
@@ -112,7 +113,8 @@ int drv_find_first(const char* pattern, drv_search** out, drv_entry* first, disc
     r_found = deliver(s, 0, first);
   } else if (mapped_kind != 0 && mapped_kind != 2) {
     dir = drive_directory(letter);
-    if (!dir.empty() && fld_find_first(dir.c_str(), &s->folder, first) == 0) {
+    if (!dir.empty()) listed = fld_find_first(dir.c_str(), &s->folder, first);
+    if (listed == 0) {
       s->root = fld_root(s->folder);
       r_found = 0;
     }
@@ -134,7 +136,9 @@ int drv_find_first(const char* pattern, drv_search** out, drv_entry* first, disc
         r.path = mapped;
       }
       if (mapped_kind == -1 || mapped_kind == 1) {
-        r.why = dir.empty() ? k_refused_unmapped : k_refused_no_snd;
+        r.why = dir.empty()  ? k_refused_unmapped
+                : listed < 0 ? k_refused_unlisted
+                             : k_refused_no_snd;
         r.kind = dir.empty() ? k_kind_none : k_kind_folder;
         r.folder = dir;
       } else if (mapped_kind == 0) {

@@ -4,11 +4,11 @@
 // beside good data files of one and two sessions, the descriptor opened
 // itself or through its data file. Every entry listed is loaded. Beyond the
 // sanitizers' checks it verifies the reader's contracts: a refusal gives a
-// reason, names fit and are not empty, a load gives 0 or -601, and an entry
-// that tells a byte range of its data file (the range a mapped load maps)
-// holds exactly the bytes the load gives. Each input's file is removed after
-// its run, so that no input sees the one before it and an artifact
-// reproduces alone.
+// reason in a line without control bytes, names fit and are not empty, a
+// load gives 0 or -601, and an entry that tells a byte range of its data file
+// (the range a mapped load maps) holds exactly the bytes the load gives. Each
+// input's file is removed after its run, so that no input sees the one before
+// it and an artifact reproduces alone.
 #include <unistd.h>
 
 #include <cstdint>
@@ -66,7 +66,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   disc_image* image = nullptr;
   disc_refusal why;
   if (disc_open(opened.c_str(), &image, &why) != 0) {
-    if (why.why == k_refused_none || disc_refusal_line(why).empty()) std::abort();
+    const std::string line = disc_refusal_line(why);
+    if (why.why == k_refused_none || line.empty() || line.back() != '\n') std::abort();
+    // The line goes to a terminal: no byte of the input reaches it as a
+    // control byte (the paths here hold none).
+    for (size_t k = 0; k + 1 < line.size(); ++k) {
+      const unsigned char c = static_cast<unsigned char>(line[k]);
+      if (c < 0x20 || c == 0x7F ||
+          (c == 0xC2 && static_cast<unsigned char>(line[k + 1]) >= 0x80 &&
+           static_cast<unsigned char>(line[k + 1]) <= 0x9F))
+        std::abort();
+    }
     unlink(written.c_str());
     return 0;
   }

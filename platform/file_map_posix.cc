@@ -101,8 +101,9 @@ void forget(uintptr_t lo) {
 int32_t file_map(const char* path, uint64_t offset, uint64_t len, file_view* out) {
   *out = file_view{};
   // O_NONBLOCK: an entry that became a FIFO since it was listed must not make
-  // the open wait for a writer.
-  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  // the open wait for a writer; O_NOCTTY: nor may a terminal put there become
+  // the program's own.
+  int fd = open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return -201;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

@@ -33,8 +33,9 @@ inline bool drv_take_name(const char* name, size_t len, drv_entry* out) {
 struct fld_search;
 
 // Starts listing folder ("/media/cdrom", "D:\", "C:\rips\disc"). Returns 0
-// with the first matching entry in *first and the open listing in *out; -1
-// when the folder cannot be listed or nothing in it matches.
+// with the first matching entry in *first and the open listing in *out; 1
+// when the folder was listed to its end and nothing in it matches; -1 when it
+// cannot be listed, or its listing broke off before an entry matched.
 int fld_find_first(const char* folder, fld_search** out, drv_entry* first);
 
 // Fetches the next entry: 0 with it in *next; 1 at the end; -1 when the

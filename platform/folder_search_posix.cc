@@ -60,9 +60,9 @@ int fld_find_first(const char* folder, fld_search** out, drv_entry* first) {
   if (ec) return -1;
   fld_search* s = new (std::nothrow) fld_search{std::move(it), std::move(root)};
   if (s == nullptr) return -1;
-  if (deliver(s, first) != 0) {
+  if (int r = deliver(s, first); r != 0) {
     delete s;
-    return -1;
+    return r;
   }
   *out = s;
   return 0;

@@ -50,10 +50,12 @@ int fld_find_first(const char* folder, fld_search** out, drv_entry* first) {
   pattern += L"*.SND";
   WIN32_FIND_DATAW found;
   HANDLE h = FindFirstFileW(pattern.c_str(), &found);
-  if (h == INVALID_HANDLE_VALUE) return -1;
-  if (next_taken(h, &found, first) != 0) {
+  // No name matching the pattern is a listing that found none; anything else
+  // (no disc, no right to list the folder) is one that failed.
+  if (h == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND ? 1 : -1;
+  if (int r = next_taken(h, &found, first); r != 0) {
     FindClose(h);
-    return -1;
+    return r;
   }
   fld_search* s = new (std::nothrow) fld_search{h, std::move(root)};
   if (s == nullptr) {

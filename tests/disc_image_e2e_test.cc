@@ -1027,6 +1027,16 @@ TEST(DiscImages, RefusalsSayWhy) {
          return put(t + "/x.cue", "FILE \"gone.bin\" BINARY\nTRACK 01 MODE1/2352\n");
        },
        "a cue sheet whose data file gone.bin is not in <dir>/"},
+      // The sheet's bytes reach a terminal only escaped: ESC, BEL and a C1
+      // control (CSI in UTF-8), also in the parts of a whole path that are
+      // not looked for.
+      {"a sheet whose missing data file's name holds control bytes",
+       [&](const std::string& t) {
+         return put(t + "/x.cue",
+                    "FILE \"/\x1b]0;x\x07/gone\xC2\x9B"
+                    "2J.bin\" BINARY\nTRACK 01 MODE1/2352\n");
+       },
+       "a cue sheet whose data file /\\x1b]0;x\\x07/gone\\xc2\\x9b2J.bin is not in <dir>/"},
       {"a sheet without a data track",
        [&](const std::string& t) { return sheet(t, "FILE v.iso BINARY\nTRACK 01 AUDIO\n"); },
        "a cue sheet without a data track"},

@@ -92,6 +92,9 @@ TEST(Faults, AListingThatBreaksOffEndsTheRunWithTheReadMessage) {
     }
     if (r.fail_after == 0) {
       want += E + sjis("ファイルが存在しません。\n");
+      // Standard error tells it from a folder without a voice file.
+      EXPECT_EQ(res.err, "velmora-voice: VELMORA_DRIVE_" + std::string(1, test_drive_letter()) +
+                             " is " + disc.path + ", a folder that cannot be listed\n");
     } else if (r.fails) {
       want += read_failed;
     }

@@ -42,6 +42,16 @@ TEST(RipDescriptors, CloneCdForms) {
        "[TRACK 1]\nMODE=1\nINDEX 1=0\n[TRACK 2]\nMODE=1\n"
        "INDEX 1=20000\n",
        0, 20000, UINT64_MAX},
+      // A track that says too little to be placed, in a later session:
+      // refused, never the first session's track instead.
+      {"a second session's data track without INDEX 1",
+       "[CloneCD]\n[Entry 0]\nSession=2\nPoint=2\nPLBA=20000\n"
+       "[TRACK 1]\nMODE=1\nINDEX 1=0\n[TRACK 2]\nMODE=1\n",
+       -1, 0, 0},
+      {"a second session's track without its MODE",
+       "[CloneCD]\n[Entry 0]\nSession=2\nPoint=2\nPLBA=20000\n"
+       "[TRACK 1]\nMODE=1\nINDEX 1=0\n[TRACK 2]\nINDEX 1=20000\n",
+       -1, 0, 0},
       {"no [CloneCD] first", "[TRACK 1]\nMODE=1\nINDEX 1=0\n", -1, 0, 0},
       {"only audio", "[CloneCD]\n[TRACK 1]\nMODE=0\nINDEX 1=0\n", -1, 0, 0},
       {"a negative start", "[CloneCD]\n[TRACK 1]\nMODE=1\nINDEX 1=-150\n", -1, 0, 0},

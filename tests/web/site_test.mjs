@@ -315,9 +315,11 @@ async function session(kind) {
     const run = await runPick(page, [oddIso]);
     check(run.state === "done", at("offline: the pick runs to its end"), run.state + "\n" + run.log);
     check(run.log.includes("done > INTER01_01.WAV\n") && run.log.includes("Success > INTER01\n"), at("offline: the held name is read"), run.log);
-    // Every name Windows cannot hold fails as a write, under its own name.
+    // Every name Windows cannot hold fails as a write, under its own name; a
+    // name holding '/' is never opened as a path, on any host: it is not found.
     const failed = odd.filter((c, i) => {
       const stem = `INTER${c}${letters[i]}`;
+      if (c === "/") return run.log.includes(`ファイルが見つかりません。> /in/odd.iso/${stem}.SND\nFailure > ${stem}.SND\n`);
       const shown = c === "\x01" ? [stem, `INTER\\x01${letters[i]}`] : [stem];
       return shown.some((s) => run.log.includes("ファイルの書き込みに失敗しました。in wav_out\nFailure > " + s + "\n"));
     });
