@@ -185,12 +185,21 @@ function vvMaybeFlush() {
 // WORKERFS reads a whole request with one FileReaderSync call; a request for
 // a whole voice file would hold a second copy of it in this heap. Here it is
 // read in pieces, and each piece's buffer is given back at once instead of at
-// the next collection, which may be many pieces later: it is transferred
-// into a message to a closed port, which drops it. (ArrayBuffer.transfer(0)
-// detaches the buffer too, but Chromium keeps its bytes until a collection,
-// which the detached buffer no longer hastens: the renderer's peak doubled.)
-var vvDrop = new MessageChannel();
-vvDrop.port2.close();
+// the next collection, which may be many pieces later. Firefox frees it when
+// it is detached (ArrayBuffer.transfer(0)). Chromium keeps a detached
+// buffer's bytes until a collection, which the detached buffer no longer
+// hastens (its renderer's peak more than doubled): there it is transferred
+// into a message to a closed port, which drops it; in Firefox that message
+// costs a copy of the piece.
+var vvDrop = null;
+if (!/\bFirefox\//.test(navigator.userAgent) && typeof MessageChannel === "function") {
+  vvDrop = new MessageChannel();
+  vvDrop.port2.close();
+}
+function vvGiveBack(ab) {
+  if (vvDrop) vvDrop.port1.postMessage(null, [ab]);
+  else if (typeof ab.transfer === "function") ab.transfer(0);
+}
 
 function vvPieceReads() {
   WORKERFS.stream_ops.read = function (stream, buffer, offset, length, position) {
@@ -205,7 +214,7 @@ function vvPieceReads() {
       buffer.set(new Uint8Array(ab), offset + done);
       var got = ab.byteLength;
       vvStages.read += performance.now() - t0;
-      vvDrop.port1.postMessage(null, [ab]);
+      vvGiveBack(ab);
       if (got === 0) break;
       done += got;
       vvRead += got;
