@@ -3,18 +3,20 @@
 // image and on a disc of many small clips. Figures only: nothing is asserted.
 //
 //   node bench/web_bench.mjs NATIVE_BUILD SITE [--browser chromium|firefox]
-//        [--mib N] [--only image|clips]
+//        [--mib N] [--only image|clips] [--runs N]
 //
 // The image is a synthetic disc of about N MiB (600 unless told) of 20 voice
 // files; the clips disc 100 voice files of 256 voices of 2 KiB (25,600
 // clips). For each: the console's time (median of 3); the page's, by its own
 // clock from the pick to done, and a bare read of the picked file in a worker
 // of the page (16 MiB pieces by FileReaderSync, the page's way, alone and
-// copied into one reused WebAssembly.Memory), alternated, medians of 3. Then,
+// copied into one reused WebAssembly.Memory), alternated, medians of 3 (or
+// --runs N), with the spread and page / bare read run by run. Then,
 // in a browser of its own, a run for memory: the pass, two clips played and
 // Save all (into a file that drops what it is given): the growth of the
-// renderer's peak resident memory (/proc VmHWM; in Firefox the content
-// process), the worker's heap at its peak (DevTools protocol, Chromium only,
+// renderer's peak resident memory (the higher of /proc VmHWM and its resident
+// size sampled every 50 ms; in Firefox the content process; this browser's
+// own processes only), the worker's heap at its peak (DevTools protocol, Chromium only,
 // sampled every 50 ms) and the wasm memory's size.
 import fs from "node:fs";
 import path from "node:path";
@@ -30,12 +32,14 @@ const siteDir = path.resolve(argv[1]);
 const kind = option("--browser", "chromium");
 const totalMiB = Number(option("--mib", "600"));
 const only = option("--only", "");
+const runs = Number(option("--runs", "3"));
 const MiB = 1 << 20;
 const work = fs.mkdtempSync(path.join(fs.realpathSync("/tmp"), "vv-web-bench-"));
 const pageUrl = pathToFileURL(path.join(siteDir, "index.html")).href;
 
 const mib = (n) => (n / MiB).toFixed(1) + " MiB";
 const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+const spread = (xs, f) => `${f(Math.min(...xs))}–${f(Math.max(...xs))}`;
 const secs = (x) => x.toFixed(2) + " s";
 
 function consoleRuns(iso) {
@@ -55,11 +59,25 @@ function consoleRuns(iso) {
   return { secs: median(runs), runs, rss, wavs };
 }
 
-// The browser's content processes and their memory lines from /proc.
-function contentProcesses() {
-  const found = [];
-  for (const pid of fs.readdirSync("/proc").filter((p) => /^\d+$/.test(p))) {
+// The content processes of the browser started as root (its pid), not those
+// of any other browser on the machine, and their memory lines from /proc.
+function contentProcesses(root) {
+  const parent = new Map();
+  const procs = fs.readdirSync("/proc").filter((p) => /^\d+$/.test(p));
+  for (const pid of procs) {
     try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+      parent.set(pid, stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
+    } catch (e) { /* gone meanwhile */ }
+  }
+  const mine = (pid) => {
+    for (let p = pid, hops = 0; p && p !== "0" && hops < 64; p = parent.get(p), hops++) if (p === String(root)) return true;
+    return false;
+  };
+  const found = [];
+  for (const pid of procs) {
+    try {
+      if (!mine(pid)) continue;
       const cmd = fs.readFileSync(`/proc/${pid}/cmdline`, "utf8");
       if (!cmd.includes("--type=renderer") && !/-contentproc.*\btab\b/.test(cmd.replace(/\0/g, " "))) continue;
       const st = fs.readFileSync(`/proc/${pid}/status`, "utf8");
@@ -82,6 +100,42 @@ function benchHooks() {
       abort: async () => {},
     }),
   });
+  // The longest main-thread task in each phase the benchmark names
+  // (vvBenchPhase): Chromium's long-task entries (50 ms or more), and in any
+  // browser the longest wait of a 5 ms timer beyond its 5 ms, which bounds
+  // the longest task from above.
+  window.vvBenchPhase = "";
+  window.vvBenchPhases = [];
+  window.vvBenchLong = {};
+  const phaseAt = (t) => {
+    let name = "";
+    for (const p of window.vvBenchPhases) if (p.at <= t) name = p.name;
+    return name;
+  };
+  const longest = (name, kind, ms) => {
+    if (name === "") return;
+    const l = (window.vvBenchLong[name] ||= { task: 0, gap: 0 });
+    l[kind] = Math.max(l[kind], ms);
+  };
+  window.vvBenchSetPhase = (name) => {
+    window.vvBenchPhase = name;
+    window.vvBenchPhases.push({ name, at: performance.now() });
+  };
+  if (typeof PerformanceObserver === "function" &&
+      (PerformanceObserver.supportedEntryTypes || []).includes("longtask")) {
+    window.vvBenchLongTasks = true;
+    new PerformanceObserver((list) => {
+      for (const e of list.getEntries()) longest(phaseAt(e.startTime), "task", e.duration);
+    }).observe({ type: "longtask", buffered: true });
+  }
+  let last = performance.now();
+  const probe = () => {
+    const now = performance.now();
+    longest(phaseAt(last), "gap", now - last - 5);
+    last = now;
+    setTimeout(probe, 5);
+  };
+  setTimeout(probe, 5);
   document.addEventListener("change", (e) => {
     if (e.target.id === "pick") window.vvBenchPicked = performance.now();
   }, true);
@@ -126,6 +180,8 @@ async function pageRun(page, iso) {
   await page.waitForFunction(() => window.vvBenchDone > 0);
   return page.evaluate(() => ({
     ms: window.vvBenchDone - window.vvBenchPicked,
+    picked: performance.timeOrigin + window.vvBenchPicked,
+    done: performance.timeOrigin + window.vvBenchDone,
     stages: JSON.parse(document.body.dataset.stages || "{}"),
     clips: Number(document.body.dataset.clips),
     wasm: Number(document.body.dataset.wasmBytes),
@@ -147,14 +203,31 @@ async function timing(iso) {
   const bare = [], copied = [], pages = [];
   let last = null;
   await bareRead(page, false); // the file into the cache
-  for (let run = 0; run < 3; run++) {
+  const ratios = [], splits = [];
+  for (let run = 0; run < runs; run++) {
     bare.push(await bareRead(page, false));
     copied.push(await bareRead(page, true));
     last = await pageRun(page, iso);
     pages.push(last.ms);
+    ratios.push(last.ms / bare[run]);
+    splits.push(split(last));
   }
   await browser.close();
-  return { bare: median(bare) / 1000, copied: median(copied) / 1000, page: median(pages) / 1000, pages, last };
+  return { bare: median(bare) / 1000, copied: median(copied) / 1000, page: median(pages) / 1000, pages, bares: bare,
+    ratios, last, split: Object.fromEntries(Object.keys(splits[0]).map((k) => [k, median(splits.map((x) => x[k]))])) };
+}
+
+// The page's time from the pick to done, in the order it goes: the worker
+// started (its script running), the core ready (the wasm compiled), the run
+// asked for, the files mounted and listed, the pass, and the last batch shown
+// with done. Milliseconds; each browser's clocks since the epoch set side by side.
+function split(r) {
+  const at = (r.stages && r.stages.at) || {};
+  if (!at.script || !at.passEnd) return {};
+  return {
+    start: at.script - r.picked, compile: at.ready - at.script, ask: at.run - at.ready,
+    list: at.pass - at.run, pass: at.passEnd - at.pass, end: r.done - at.passEnd,
+  };
 }
 
 async function memory(iso) {
@@ -162,8 +235,26 @@ async function memory(iso) {
   const page = await browser.newPage();
   await page.evaluateOnNewDocument(benchHooks);
   await page.goto(pageUrl);
-  const before = new Map(contentProcesses().map((p) => [p.pid, p.rss]));
-  let workerPeak = -1, mainPeak = -1, sampling = true;
+  const root = browser.process().pid;
+  const before = new Map(contentProcesses(root).map((p) => [p.pid, p.rss]));
+  let workerPeak = -1, mainPeak = -1, mainTotal = -1, sampling = true, phase = "pass";
+  // Resident sizes sampled every 50 ms, by process and phase: VmHWM alone
+  // can read lower later, as memory given back with madvise leaves its
+  // high-water mark unset; the peak is the higher of the two.
+  const rssPeak = new Map();
+  const sampleRss = () => {
+    for (const p of contentProcesses(root)) {
+      const k = p.pid + " " + phase;
+      rssPeak.set(k, Math.max(rssPeak.get(k) || 0, p.rss));
+      rssPeak.set(p.pid + " hwm", Math.max(rssPeak.get(p.pid + " hwm") || 0, p.hwm));
+    }
+  };
+  const rssSampler = (async () => {
+    while (sampling) {
+      sampleRss();
+      await new Promise((ok) => setTimeout(ok, 50));
+    }
+  })();
   const pageCdp = kind === "chromium" ? await page.createCDPSession() : null;
   const sampler = (async () => {
     if (kind !== "chromium") return;
@@ -171,6 +262,7 @@ async function memory(iso) {
       try {
         const u = await pageCdp.send("Runtime.getHeapUsage");
         mainPeak = Math.max(mainPeak, u.usedSize + (u.backingStorageSize || 0));
+        mainTotal = Math.max(mainTotal, u.totalSize + (u.backingStorageSize || 0));
       } catch (e) { /* closing */ }
       for (const w of page.workers()) {
         try {
@@ -181,35 +273,52 @@ async function memory(iso) {
       await new Promise((ok) => setTimeout(ok, 50));
     }
   })();
+  await page.evaluate(() => window.vvBenchSetPhase("pass"));
   await pickFiles(page, "#pick", [iso]);
   await waitDone(page, 30 * 60000);
+  await page.evaluate(() => window.vvBenchSetPhase("play"));
   // Two clips played, then Save all.
   for (const k of [0, 1]) {
     await page.evaluate((k) => document.querySelectorAll("#clips .row[data-id] button")[k].click(), k);
     await page.waitForFunction(() => document.getElementById("player").hasAttribute("data-ready"));
   }
-  const afterPass = new Map(contentProcesses().map((p) => [p.pid, p.hwm]));
+  sampleRss();
+  const afterPass = new Map(contentProcesses(root).map((p) => [p.pid, p.hwm]));
+  phase = "save";
   const t0 = Date.now();
-  await page.evaluate(() => document.body.removeAttribute("data-saved"));
+  await page.evaluate(() => {
+    document.body.removeAttribute("data-saved");
+    window.vvBenchSetPhase("save");
+  });
   await page.click("#save-all");
   await page.waitForSelector("body[data-saved]", { timeout: 30 * 60000 });
   const saveSecs = (Date.now() - t0) / 1000;
+  // Long-task entries come a little after their task.
+  await new Promise((ok) => setTimeout(ok, 200));
+  const long = await page.evaluate(() => {
+    window.vvBenchSetPhase("");
+    return { byTasks: window.vvBenchLongTasks === true, phases: window.vvBenchLong };
+  });
   const saved = await page.evaluate(() => [document.body.dataset.saved, window.vvBenchSaved]);
+  sampleRss();
   sampling = false;
   await sampler;
+  await rssSampler;
   const wasm = await page.evaluate(() => Number(document.body.dataset.wasmBytes));
   // The page's process is the one that grew most; its peak then and
   // before Save all. (Growth is from the resident size before the run.)
   let growth = 0, peak = 0, passPeak = 0;
-  for (const p of contentProcesses()) {
-    if (p.hwm - (before.get(p.pid) ?? p.hwm) > growth) {
-      growth = p.hwm - before.get(p.pid);
-      peak = p.hwm;
-      passPeak = afterPass.get(p.pid) ?? 0;
+  for (const p of contentProcesses(root)) {
+    const top = Math.max(p.hwm, rssPeak.get(p.pid + " hwm") || 0, rssPeak.get(p.pid + " pass") || 0,
+      rssPeak.get(p.pid + " save") || 0);
+    if (top - (before.get(p.pid) ?? top) > growth) {
+      growth = top - before.get(p.pid);
+      peak = top;
+      passPeak = Math.max(afterPass.get(p.pid) ?? 0, rssPeak.get(p.pid + " pass") || 0);
     }
   }
   await browser.close();
-  return { growth, peak, passPeak, workerPeak, mainPeak, wasm, saveSecs, saved };
+  return { growth, peak, passPeak, workerPeak, mainPeak, mainTotal, wasm, saveSecs, saved, long };
 }
 
 async function bench(what, iso, largest) {
@@ -220,19 +329,34 @@ async function bench(what, iso, largest) {
   const st = t.last.stages;
   console.log(`== ${kind}: ${what}: ${mib(size)}, ${c.wavs} WAV files, largest voice file ${mib(largest)}`);
   console.log(`console program   ${secs(c.secs)} (${c.runs.map(secs).join(", ")}), peak resident ${mib(c.rss)}`);
-  console.log(`bare read         ${secs(t.bare)}; with a copy into reused wasm memory ${secs(t.copied)}`);
+  const r2 = (x) => x.toFixed(2);
+  console.log(`bare read         ${secs(t.bare)} (${spread(t.bares, (x) => secs(x / 1000))}); with a copy into ` +
+    `reused wasm memory ${secs(t.copied)}`);
   console.log(`page (${t.last.clips} clips)  ${secs(t.page)} (${t.pages.map((x) => secs(x / 1000)).join(", ")}): ` +
-    `page / bare read = ${(t.page / t.bare).toFixed(2)} (goal <= 1.25), page / read with copy = ` +
+    `page / bare read = ${(t.page / t.bare).toFixed(2)} (goal <= 1.25; paired, run by run: median ` +
+    `${r2(median(t.ratios))}, ${spread(t.ratios, r2)}), page / read with copy = ` +
     `${(t.page / t.copied).toFixed(2)}, page / console = ${(t.page / c.secs).toFixed(2)}`);
   const ms = (x) => (x || 0).toFixed(0) + " ms";
+  const sp = t.split;
+  if (sp.pass !== undefined) {
+    console.log(`  from the pick (medians): worker started ${ms(sp.start)}, core compiled ${ms(sp.compile)}, run ` +
+      `asked ${ms(sp.ask)}, mounted and listed ${ms(sp.list)}, the pass ${ms(sp.pass)}, last batch to done ${ms(sp.end)}`);
+  }
   console.log(`  in the worker: the pass ${ms(st.pass)}: reads of the input ${ms(st.read)}, measures of the WAVs ` +
     `${ms(st.write)}, the rest (the core's search, walk and swap) ${ms(st.pass - st.read - st.write)}`);
+  const lt = (name) => {
+    const l = m.long.phases[name] || { task: 0, gap: 0 };
+    return (m.long.byTasks ? `longest task ${ms(l.task)} (0: none of 50 ms or more), ` : "") +
+      `a 5 ms timer late by ${ms(l.gap)} at most`;
+  };
+  console.log(`  main thread (goal: no task over 100 ms): the pass: ${lt("pass")}; two clips played: ${lt("play")}; ` +
+    `Save all: ${lt("save")}` + (m.long.byTasks ? "" : " (no long-task entries in this browser)"));
   console.log(`  Save all (two clips played first) ${secs(m.saveSecs)}, ${m.saved[0]} WAV files, ${mib(m.saved[1])}`);
   console.log(`memory: renderer peak resident ${mib(m.peak)} (${mib(m.passPeak)} through the pass and two clips ` +
     `played, before Save all; grew ${mib(m.growth)} from before the run; goal < 400 MiB); wasm memory ` +
     `${mib(m.wasm)}; the worker's heap at its peak ` + (m.workerPeak >= 0 ? mib(m.workerPeak) : "not measured (no protocol for it)") +
     `; bound for worker heap + wasm (largest voice file + 64 MiB) ${mib(largest + 64 * MiB)}` +
-    (m.workerPeak >= 0 ? `, measured ${mib(m.workerPeak + m.wasm)}; the page's own heap at its peak ${mib(m.mainPeak)}` : ""));
+    (m.workerPeak >= 0 ? `, measured ${mib(m.workerPeak + m.wasm)}; the page's own heap at its peak ${mib(m.mainPeak)} (${mib(m.mainTotal)} taken from the system)` : ""));
 }
 
 try {

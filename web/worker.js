@@ -22,8 +22,11 @@ var vvRead = 0; // bytes of input read so far
 
 // Where the pass's time goes, in milliseconds, for the benchmark: the whole
 // pass, and within it the reads of the input and the writes of the WAVs (their
-// measures: CRC-32 and waveform).
-var vvStages = { pass: 0, read: 0, write: 0 };
+// measures: CRC-32 and waveform); and when (ms since the epoch, to set beside
+// the page's own clock) this script began, the core was ready, the run was
+// asked for, and the pass began and ended.
+var vvClock = function () { return performance.timeOrigin + performance.now(); };
+var vvStages = { pass: 0, read: 0, write: 0, at: { script: vvClock() } };
 
 var Module = {
   noInitialRun: true,
@@ -81,6 +84,7 @@ var Module = {
   onRuntimeInitialized: function () {
     vvPieceReads();
     vvScratch = Module._malloc(64);
+    vvStages.at.ready = vvClock();
     postMessage({ type: "ready" });
   },
 };
@@ -92,7 +96,9 @@ var vvScratch = 0; // 44 bytes of a header, then a count, in wasm memory
 
 // --- The pass: the log and the index, in batches -----------------------------
 
-var vvBatch = { out: [], clips: [], waves: [], at: 0 };
+// The batch's waveforms go into one buffer, kept from batch to batch: a
+// clip's costs no array of its own.
+var vvBatch = { out: [], clips: [], waves: new Int8Array(2 * 160 * 256), waveCount: 0, at: 0 };
 
 // The voice file the pass is in: the count of result lines so far, as the
 // pass prints one after each file. A line's first bytes are kept to tell.
@@ -144,11 +150,16 @@ function vvIndex(name, measure) {
   if (fact(1) !== 0) {
     var rate = fact(2), channels = fact(3), bits = fact(4);
     if (rate > 0 && channels > 0 && bits > 0) entry.secs = fact(5) / (rate * channels * (bits / 8));
-    var at = (Module._vv_measure_columns(measure) >>> 0) >> 1;
-    var w = new Int8Array(2 * VV_COLUMNS);
-    for (var k = 0; k < 2 * VV_COLUMNS; k++) w[k] = HEAP16[at + k] >> 8;
-    entry.wave = vvBatch.waves.length * 2 * VV_COLUMNS;
-    vvBatch.waves.push(w);
+    var at = Module._vv_measure_wave(measure) >>> 0;
+    var from = vvBatch.waveCount * 2 * VV_COLUMNS;
+    if (vvBatch.waves.length < from + 2 * VV_COLUMNS) {
+      var more = new Int8Array(vvBatch.waves.length * 2);
+      more.set(vvBatch.waves);
+      vvBatch.waves = more;
+    }
+    vvBatch.waves.set(HEAP8.subarray(at, at + 2 * VV_COLUMNS), from);
+    entry.wave = from;
+    vvBatch.waveCount++;
   }
   vvBatch.clips.push(entry);
   vvStages.write += performance.now() - t0;
@@ -163,13 +174,12 @@ function vvFlush() {
     var at = 0;
     vvBatch.out.forEach(function (b) { out.set(b, at); at += b.length; });
   }
-  var waves = new Int8Array(vvBatch.waves.length * 2 * VV_COLUMNS);
-  vvBatch.waves.forEach(function (w, k) { waves.set(w, k * 2 * VV_COLUMNS); });
+  var waves = vvBatch.waves.slice(0, vvBatch.waveCount * 2 * VV_COLUMNS);
   postMessage({ type: "batch", out: out, clips: vvBatch.clips, waves: waves, read: vvRead, wasm: HEAP8.length },
               out ? [out.buffer, waves.buffer] : [waves.buffer]);
   vvBatch.out = [];
   vvBatch.clips = [];
-  vvBatch.waves = [];
+  vvBatch.waveCount = 0;
   vvBatch.at = performance.now();
 }
 
@@ -179,8 +189,23 @@ function vvMaybeFlush() {
 
 // WORKERFS reads a whole request with one FileReaderSync call; a request for
 // a whole voice file would hold a second copy of it in this heap. Here it is
-// read in pieces, and each piece's buffer is given back at once (transferred
-// away) instead of at the next collection, which may be many pieces later.
+// read in pieces, and each piece's buffer is given back at once instead of at
+// the next collection, which may be many pieces later. Firefox frees it when
+// it is detached (ArrayBuffer.transfer(0)). Chromium keeps a detached
+// buffer's bytes until a collection, which the detached buffer no longer
+// hastens (its renderer's peak more than doubled): there it is transferred
+// into a message to a closed port, which drops it; in Firefox that message
+// costs a copy of the piece.
+var vvDrop = null;
+if (!/\bFirefox\//.test(navigator.userAgent) && typeof MessageChannel === "function") {
+  vvDrop = new MessageChannel();
+  vvDrop.port2.close();
+}
+function vvGiveBack(ab) {
+  if (vvDrop) vvDrop.port1.postMessage(null, [ab]);
+  else if (typeof ab.transfer === "function") ab.transfer(0);
+}
+
 function vvPieceReads() {
   WORKERFS.stream_ops.read = function (stream, buffer, offset, length, position) {
     var blob = stream.node.contents;
@@ -194,7 +219,7 @@ function vvPieceReads() {
       buffer.set(new Uint8Array(ab), offset + done);
       var got = ab.byteLength;
       vvStages.read += performance.now() - t0;
-      if (typeof ab.transfer === "function") ab.transfer(0);
+      vvGiveBack(ab);
       if (got === 0) break;
       done += got;
       vvRead += got;
@@ -338,6 +363,7 @@ function vvClip(m) {
 // itself, else the image's (or the cue sheet's) path in it.
 function vvRun(m) {
   var status = 2;
+  vvStages.at.run = vvClock();
   try {
     FS.mkdir("/in");
     FS.mkdir("/out");
@@ -348,8 +374,10 @@ function vvRun(m) {
     Module.ccall("vv_list", null, ["string"], [vvDrive]);
     postMessage({ type: "listed-all" });
     var t0 = performance.now();
+    vvStages.at.pass = vvClock();
     status = Module.ccall("vv_extract", "number", ["string", "string"], [vvDrive, "/out"]);
     vvStages.pass = performance.now() - t0;
+    vvStages.at.passEnd = vvClock();
   } catch (err) {
     console.warn("the run stopped: " + err);
     vvFlush();
