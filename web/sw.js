@@ -134,7 +134,20 @@ self.addEventListener("fetch", function (event) {
   // This build's files from this build's cache, so that the files of a page
   // are always of one build; what the cache lacks comes from the network.
   var key = inScope === "" ? "index.html" : inScope;
+  // This build's cache first. A worker whose build has just been replaced can
+  // still be asked for a file after the new one dropped its cache, and a
+  // browser may fail a cache read under load: then the network, and with the
+  // network off the file of the build now in place, rather than no file.
+  var anyCache = function (e) {
+    return caches.match(key, { ignoreSearch: true }).catch(function () { return undefined; })
+      .then(function (any) {
+        if (any) return any;
+        throw e;
+      });
+  };
   event.respondWith(caches.open(CACHE).then(function (cache) {
-    return cache.match(key, { ignoreSearch: true }).then(function (hit) { return hit || fetch(req); });
+    return cache.match(key, { ignoreSearch: true });
+  }).catch(function () { return undefined; }).then(function (hit) {
+    return hit || fetch(req).catch(anyCache);
   }));
 });
