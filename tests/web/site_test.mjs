@@ -247,7 +247,18 @@ async function session(kind) {
     : await puppeteer.launch({ executablePath: exe, headless: true, args: ["--no-sandbox"], userDataDir: path.join(work, "profile-" + kind) });
   const page = await browser.newPage();
   const errors = [];
-  page.on("pageerror", (e) => errors.push(String(e)));
+  // Firefox reports a request cut short while a worker takes a page over (at
+  // the first visit, and when the old build's page reloads itself for the new
+  // one) as a failed load of the worker's. Every load this test needs is
+  // checked by its own step, so in Firefox those reports are shown, not
+  // counted; any other error counts.
+  page.on("pageerror", (e) => {
+    if (kind === "firefox" && /ServiceWorker intercepted the request/.test(String(e))) {
+      console.log("note  " + at("a load cut short while a worker took over: ") + String(e).slice(0, 160));
+      return;
+    }
+    errors.push(String(e));
+  });
   const offline = async (off) => {
     server.down = off;
     if (kind === "chromium") await page.setOfflineMode(off);
@@ -346,6 +357,12 @@ async function session(kind) {
     await offline(false);
     await page.goto(origin);
     check(await untilCaches(page, "vv-site-" + second) === JSON.stringify(["vv-site-" + second]), at("next visit: the new build's cache replaces the old"));
+    // The page of that visit was the old build's, which reloads itself once the
+    // new worker takes over: the network goes only once a page of the new
+    // build stands, or the old page's requests cut short by its reload would
+    // count as errors of the new build.
+    await page.goto(origin);
+    await untilControlled(page);
     await offline(true);
     await page.reload();
     check((await page.$('meta[name="vv-test-build"]')) !== null, at("offline after it: the new build is served"));
