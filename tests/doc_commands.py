@@ -377,12 +377,12 @@ def collect():
 def check():
     blocks, problems = collect()
     table = {}
-    for text, spec in COMMANDS:
+    for text, rule in COMMANDS:
         if text in table:
             problems.append(f"COMMANDS lists twice: {text!r}")
-        table[text] = spec
-        if spec.get("how") not in HOW:
-            problems.append(f"COMMANDS: {text!r} has no known way to run: {spec.get('how')!r}")
+        table[text] = rule
+        if rule.get("how") not in HOW:
+            problems.append(f"COMMANDS: {text!r} has no known way to run: {rule.get('how')!r}")
     seen = set()
     for kind, text, where in blocks:
         seen.add(text)
@@ -391,12 +391,12 @@ def check():
                             f"tests/doc_commands.py:\n    {text!r}")
         elif (kind == "bat") != (table[text]["how"] == "wine"):
             problems.append(f"{where}: a {kind} block, which COMMANDS runs as {table[text]['how']}")
-    for text, spec in COMMANDS:
+    for text, rule in COMMANDS:
         if text not in seen:
             problems.append(f"COMMANDS lists what no page holds any more: {text!r}")
     ci = ci_text()
-    for text, spec in COMMANDS:
-        if spec["how"] == "ci" and not spec.get("is_ci") and not in_ci(text, ci):
+    for text, rule in COMMANDS:
+        if rule["how"] == "ci" and not rule.get("is_ci") and not in_ci(text, ci):
             problems.append(f"COMMANDS gives this to CI, but .ci/run does not run it as written:\n"
                             f"    {text!r}")
     # The README's test command is the one CI's step of that name runs.
@@ -414,16 +414,16 @@ def check():
         print(p)
     if not problems:
         counts = {}
-        for text, spec in COMMANDS:
-            counts[spec["how"]] = counts.get(spec["how"], 0) + 1
+        for text, rule in COMMANDS:
+            counts[rule["how"]] = counts.get(rule["how"], 0) + 1
         print(f"{len(blocks)} command blocks in {len(pages())} pages, all known: " +
               ", ".join(f"{n} {how}" for how, n in sorted(counts.items())))
     return 1 if problems else 0
 
 
 def command_whose_why(start):
-    for text, spec in COMMANDS:
-        if spec.get("why", "").startswith(start):
+    for text, rule in COMMANDS:
+        if rule.get("why", "").startswith(start):
             return text
     return None
 
@@ -553,27 +553,27 @@ class Runner:
             self.wine_prefix = prefix
         return wine, None
 
-    def run(self, text, spec):
-        how = spec["how"]
+    def run(self, text, rule):
+        how = rule["how"]
         if how in ("ci", "mention"):
-            return "known", spec.get("why", "run by .ci/run" if how == "ci" else "no command line")
+            return "known", rule.get("why", "run by .ci/run" if how == "ci" else "no command line")
         if how in ("root", "system") and os.geteuid() != 0:
             return "not run", "needs root"
         if how == "system" and os.environ.get("VV_DOC_SYSTEM") != "1":
             return "not run", "changes the system: only where VV_DOC_SYSTEM=1 (CI)"
-        if spec.get("needs") and shutil.which(spec["needs"]) is None:
-            return "not run", spec["needs"] + " is not installed"
-        if spec.get("after") and self.results.get(spec["after"]) != "ran":
+        if rule.get("needs") and shutil.which(rule["needs"]) is None:
+            return "not run", rule["needs"] + " is not installed"
+        if rule.get("after") and self.results.get(rule["after"]) != "ran":
             return "not run", "the block it follows did not run"
         stand_in = None
-        if spec.get("needs_fs"):
-            fs = spec["needs_fs"]
+        if rule.get("needs_fs"):
+            fs = rule["needs_fs"]
             sh(f"grep -qw {fs} /proc/filesystems || modprobe -q {fs}", capture_output=True)
             if fs not in open("/proc/filesystems").read():
-                stand_in = self.fill(spec["stand_in"])
-        if spec.get("fixture"):
-            self.fixture(spec["fixture"])
-        env = self.env(spec.get("env", {}))
+                stand_in = self.fill(rule["stand_in"])
+        if rule.get("fixture"):
+            self.fixture(rule["fixture"])
+        env = self.env(rule.get("env", {}))
         script = text
         if stand_in:
             script = stand_in
@@ -594,11 +594,11 @@ class Runner:
             argv = [wine, "cmd", "/c", "C:\\doc-block.bat"]
         else:
             argv = ["bash", "-e", "-o", "pipefail", "-c", script]
-        cwd = self.fill(spec.get("cwd", "{src}"))
+        cwd = self.fill(rule.get("cwd", "{src}"))
         wavs = None
-        if spec.get("wavs"):
+        if rule.get("wavs"):
             drive_c = os.path.join(self.wine_prefix or "", "drive_c")
-            wavs = spec["wavs"].format(home=self.home, src=self.src, drive_c=drive_c)
+            wavs = rule["wavs"].format(home=self.home, src=self.src, drive_c=drive_c)
             for old in glob.glob(os.path.join(wavs, "LAST_01.WAV")):
                 os.remove(old)
         # A block that leaves something (a mount) for a later one to undo: if
@@ -606,43 +606,43 @@ class Runner:
         for later in COMMANDS:
             if later[1].get("after") == text and later[1].get("undo"):
                 self.cleanup.append(later[1]["undo"])
-        reply = subprocess.Popen(["yes", spec["reply"]], stdout=subprocess.PIPE) \
-            if spec.get("reply") else None
+        reply = subprocess.Popen(["yes", rule["reply"]], stdout=subprocess.PIPE) \
+            if rule.get("reply") else None
         try:
             done = subprocess.run(argv, cwd=cwd, env=env,
                                   stdin=reply.stdout if reply else subprocess.DEVNULL,
                                   capture_output=True, timeout=3600)
-            verified = sh(self.fill(spec["verify"]), env=env, cwd=os.path.join(self.home, "voices"),
+            verified = sh(self.fill(rule["verify"]), env=env, cwd=os.path.join(self.home, "voices"),
                           capture_output=True) \
-                if spec.get("verify") else None
+                if rule.get("verify") else None
         finally:
             if reply:
                 reply.kill()
                 reply.wait()
-            if spec.get("undo"):
-                sh(spec["undo"], env=env, cwd=self.home, capture_output=True)
-                self.cleanup = [u for u in self.cleanup if u != spec["undo"]]
+            if rule.get("undo"):
+                sh(rule["undo"], env=env, cwd=self.home, capture_output=True)
+                self.cleanup = [u for u in self.cleanup if u != rule["undo"]]
         out = decoded(done.stdout) + decoded(done.stderr)
-        want = spec.get("status", 0)
+        want = rule.get("status", 0)
         problems = []
         if want is not None and done.returncode != want:
             problems.append(f"exit status {done.returncode}, not {want}")
-        for e in spec.get("expect", []):
+        for e in rule.get("expect", []):
             if e not in out:
                 problems.append(f"no {e!r} in its output")
         if wavs and not glob.glob(os.path.join(wavs, "LAST_01.WAV")):
             problems.append(f"no LAST_01.WAV in {wavs}")
-        runs = spec.get("runs", 1 if "Success > LAST" in spec.get("expect", []) else 0)
+        runs = rule.get("runs", 1 if "Success > LAST" in rule.get("expect", []) else 0)
         if out.count("Success > LAST") < runs:
             problems.append(f"{out.count('Success > LAST')} runs on the sample disc, not {runs}")
         if verified is not None and verified.returncode != 0:
-            problems.append("then " + spec["verify"] + " failed")
+            problems.append("then " + rule["verify"] + " failed")
         if problems:
             tail = "\n".join(out.strip().split("\n")[-30:])
             return "FAILED", "; ".join(problems) + "\n" + tail
         if stand_in:
             return "ran", "as its stand-in: " + stand_in
-        return "ran", spec.get("why", "")
+        return "ran", rule.get("why", "")
 
     def close(self):
         for undo in dict.fromkeys(self.cleanup):
@@ -660,12 +660,12 @@ def run_all(keep, again, only):
     runner = Runner(root, os.path.abspath(zip_path) if zip_path else None, bool(again))
     failed = 0
     try:
-        for text, spec in COMMANDS:
+        for text, rule in COMMANDS:
             if only and not re.search(only, text):
                 continue
             print("$ " + text.replace("\n", "\n  "), flush=True)
             try:
-                result, why = runner.run(text, spec)
+                result, why = runner.run(text, rule)
             except (OSError, subprocess.SubprocessError) as e:
                 result, why = "FAILED", f"{type(e).__name__}: {e}"
             runner.results[text] = result
