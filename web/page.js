@@ -585,17 +585,25 @@
     saveOne.removeAttribute("href");
   }
 
-  async function play(id) {
+  // The WAV of clip id, made again by the worker: its message, or null when
+  // the clip is gone, the worker failed, or a new pick came meanwhile.
+  async function clipWav(id) {
     var c = clips[id];
-    if (!c || c.gone) return;
+    if (!c || c.gone) return null;
     var mine = run;
     var m;
     try {
       m = await ask({ type: "clip", id: id });
     } catch (e) {
-      return;
+      return null;
     }
-    if (mine !== run) return;
+    return mine === run ? m : null;
+  }
+
+  async function play(id) {
+    var m = await clipWav(id);
+    if (!m) return;
+    var c = clips[id];
     letGo();
     current = id;
     queueRender();
@@ -616,16 +624,9 @@
 
   // A clip saved on its own, as a download of its WAV.
   async function saveClip(id) {
+    var m = await clipWav(id);
+    if (!m) return;
     var c = clips[id];
-    if (!c || c.gone) return;
-    var mine = run;
-    var m;
-    try {
-      m = await ask({ type: "clip", id: id });
-    } catch (e) {
-      return;
-    }
-    if (mine !== run) return;
     if (!m.blob) {
       markFailed(id);
       return;
