@@ -2,7 +2,7 @@
 
 var box = $("clips");
 var space = $("clips-space");
-var filter = $("filter");
+var filter = /** @type {HTMLInputElement} */ ($("filter"));
 var clipCount = $("clip-count");
 
 var ROW = 40; // px, every row alike
@@ -138,6 +138,7 @@ function render() {
     el.setAttribute("data-row", String(n));
     el.setAttribute("data-key", rowKey(rows[n]));
     // In the order of the rows, which is the order Tab goes through them.
+    /** @type {{ n: number, el: HTMLElement } | null} */
     var after = null;
     shown.forEach(function (other, m) { if (m > n && (after === null || m < after.n)) after = { n: m, el: other }; });
     space.insertBefore(el, after ? after.el : null);
@@ -163,8 +164,9 @@ filter.addEventListener("input", function () {
   queueRender();
 });
 space.addEventListener("click", function (e) {
-  var row = e.target.closest && e.target.closest(".row[data-id]");
-  if (row && e.target.closest("button")) play(Number(row.getAttribute("data-id")));
+  var at = /** @type {Element} */ (e.target);
+  var row = at.closest(".row[data-id]");
+  if (row && at.closest("button")) play(Number(row.getAttribute("data-id")));
 });
 
 // The list by keyboard: each clip row is one Tab stop, its button, which
@@ -188,7 +190,7 @@ function focusRow(n) {
 }
 
 space.addEventListener("keydown", function (e) {
-  var row = e.target.closest && e.target.closest(".row[data-id]");
+  var row = /** @type {Element} */ (e.target).closest(".row[data-id]");
   if (!row || e.altKey || e.ctrlKey || e.metaKey) return;
   var n = Number(row.getAttribute("data-row"));
   var page = Math.max(1, Math.floor(box.clientHeight / ROW) - 1);

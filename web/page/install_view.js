@@ -1,6 +1,6 @@
 // The page offers its own install button where the browser offers one.
 // and says when it works without a network.
-var installButton = $("install");
+var installButton = /** @type {HTMLButtonElement} */ ($("install"));
 var offline = $("offline");
 function showInstall() {
   var ready = typeof vvInstall !== "undefined" && vvInstall.offline;

@@ -16,6 +16,7 @@ function chooseDrive(picked, wasFolder) {
     var sheet = picked.find(function (f) { return SHEETS[k].test(f.path) && f.path.indexOf("/") < 0; });
     if (sheet) return sheet.path;
   }
+  /** @type {PickedFile | null} */
   var best = null;
   picked.forEach(function (f) {
     if (f.path.indexOf("/") < 0 && !isSnd(f.path) && (best === null || f.blob.size > best.blob.size)) best = f;
@@ -72,9 +73,11 @@ async function fromDrop(transfer) {
   return { picked: files, folder: false };
 }
 
-$("pick").addEventListener("change", function (e) { start(fromFileList(e.target.files, false), false, ""); });
+/** @param {Event} e */
+function pickedFiles(e) { return /** @type {HTMLInputElement} */ (e.target).files; }
+$("pick").addEventListener("change", function (e) { start(fromFileList(pickedFiles(e), false), false, ""); });
 $("pick-folder").addEventListener("change", function (e) {
-  var picked = fromFileList(e.target.files, true);
+  var picked = fromFileList(pickedFiles(e), true);
   start(picked, true, pickedFolder);
 });
 

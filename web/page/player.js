@@ -1,9 +1,9 @@
 // The player, and a clip saved on its own.
 
 var player = $("player");
-var audio = $("audio");
+var audio = /** @type {HTMLAudioElement} */ ($("audio"));
 var nowName = $("now-name");
-var saveOne = $("save-one");
+var saveOne = /** @type {HTMLAnchorElement} */ ($("save-one"));
 
 var playing = null; // { id, url }
 

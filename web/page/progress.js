@@ -1,7 +1,7 @@
 // The pass's progress, its time left and its summary, in the status line.
 
 var statusEl = $("status");
-var progress = $("progress");
+var progress = /** @type {HTMLProgressElement} */ ($("progress"));
 var timeLeft = $("time-left");
 
 var listed = []; // { name, size } of the voice files the pass goes through

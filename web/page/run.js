@@ -1,6 +1,6 @@
 // The run: a worker started over the picked files, what it says, and its end.
 
-var runCancel = $("run-cancel");
+var runCancel = /** @type {HTMLButtonElement} */ ($("run-cancel"));
 var worker = null;
 var run = 0; // counts the runs: answers of an earlier run's worker are ignored
 

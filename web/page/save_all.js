@@ -1,10 +1,10 @@
 // Saving all: piece by piece, as the WAVs are made again.
 
-var saveAll = $("save-all");
-var saveFolder = $("save-folder");
-var saveCancel = $("save-cancel");
+var saveAll = /** @type {HTMLButtonElement} */ ($("save-all"));
+var saveFolder = /** @type {HTMLButtonElement} */ ($("save-folder"));
+var saveCancel = /** @type {HTMLButtonElement} */ ($("save-cancel"));
 var saveStatus = $("save-status");
-var saveProgress = $("save-progress");
+var saveProgress = /** @type {HTMLProgressElement} */ ($("save-progress"));
 
 var saveStatusNow = function () { return ""; };
 function setSaveStatus(words) {
