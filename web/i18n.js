@@ -131,6 +131,7 @@ var vvI18n = (function () {
   // the line (web/messages_table.py, VV_MESSAGES) goes beside it.
   function meaning(line) {
     if (table(lang)._meanings !== "en" || typeof VV_MESSAGES === "undefined") return "";
+    /** @type {{ prefix: string, meaning: string } | null} */
     var best = null;
     VV_MESSAGES.forEach(function (m) {
       if (line.startsWith(m.prefix) && (best === null || m.prefix.length > best.prefix.length)) best = m;
