@@ -209,12 +209,14 @@ export function browserPath(kind) {
 }
 
 // lang: the browser's languages ("ja", "en-US,en"), as its user would set
-// them; the system's when not given.
-export function launch(kind, lang) {
+// them; the system's when not given. opts.dark: Firefox's pages in dark mode
+// (its driver cannot emulate the media feature; Chromium's page can).
+export function launch(kind, lang, opts = {}) {
   if (kind === "firefox") {
+    const prefs = lang ? { "intl.accept_languages": lang } : {};
+    if (opts.dark !== undefined) prefs["layout.css.prefers-color-scheme.content-override"] = opts.dark ? 0 : 1;
     return puppeteer.launch({ browser: "firefox", executablePath: browserPath(kind), protocol: "webDriverBiDi",
-                              headless: true, protocolTimeout: 30 * 60000,
-                              extraPrefsFirefox: lang ? { "intl.accept_languages": lang } : {} });
+                              headless: true, protocolTimeout: 30 * 60000, extraPrefsFirefox: prefs });
   }
   const langArgs = lang ? [`--lang=${lang.split(",")[0]}`, `--accept-lang=${lang}`] : [];
   return puppeteer.launch({ executablePath: browserPath(kind), headless: true, args: ["--no-sandbox", ...langArgs],
