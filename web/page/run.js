@@ -28,12 +28,7 @@ function clearRun(keepLog) {
     listedTotal = 0;
     failedFiles = {};
     filesDone = bytesDone = readAtLastFile = readNow = 0;
-    pending = new Uint8Array(0);
-    lines = [];
-    logShown.forEach(function (el) { el.remove(); });
-    logShown.clear();
-    logFollows = true;
-    queueLog();
+    forgetLines();
   }
   setSaveStatus(function () { return ""; });
   document.body.removeAttribute("data-saved");
