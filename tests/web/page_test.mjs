@@ -336,7 +336,7 @@ async function languages() {
             JSON.stringify(w));
       check(w.status.startsWith(ja.summaryAllRead.replace("{files}", counts.files).split("{clips}")[0]) && w.status.endsWith(ja.finished),
             "language ja: the summary is in Japanese", w.status);
-      check(w.lengths.length > 0 && w.lengths.every((t) => t.endsWith(" 秒")), "language ja: the lengths are in Japanese", JSON.stringify(w.lengths.slice(0, 3)));
+      check(w.lengths.length > 0 && w.lengths.every((t) => t.endsWith(ja.clipLength.replace("{s}", ""))), "language ja: the lengths are in Japanese", JSON.stringify(w.lengths.slice(0, 3)));
       await page.select("#lang", "en");
       await frames(page);
       w = await wording(page);
