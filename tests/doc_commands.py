@@ -456,6 +456,13 @@ def decoded(data):
         return data.decode("cp932", errors="replace")
 
 
+def usable_cores():
+    try:
+        return len(os.sched_getaffinity(0)) or 1
+    except (AttributeError, OSError):
+        return os.cpu_count() or 1
+
+
 class Runner:
     def __init__(self, root, windows_zip, again):
         self.root = root
@@ -473,8 +480,10 @@ class Runner:
     def env(self, extra):
         env = {k: v for k, v in os.environ.items() if not k.startswith("VELMORA_DRIVE_")}
         env.update(HOME=self.home, LANG="C.UTF-8")
-        # The builds as written, in parallel as the README's own build is.
-        env.setdefault("CMAKE_BUILD_PARALLEL_LEVEL", str(os.cpu_count() or 1))
+        # The builds as written, in parallel as the README's own build is: one
+        # job per core this process may run on (as nproc counts them), not
+        # per core of the machine, which a CPU-limited one has fewer of.
+        env.setdefault("CMAKE_BUILD_PARALLEL_LEVEL", str(usable_cores()))
         env.pop("LC_ALL", None)
         env.pop("DESTDIR", None)
         stage_bin = os.path.join(self.home, "stage", "usr", "local", "bin")
