@@ -8,7 +8,8 @@ Installs BUILD_DIR under a prefix in a temporary folder (not with DESTDIR,
 whose files the manifest names without it), checks that
 every local link and picture of the installed README leads to an installed
 file and that the manual is there, then runs the uninstall line on the
-install's manifest and checks that no file is left."""
+install's manifest and checks that no file is left. The build folder's own
+manifest, a user's install's list, is put back after."""
 import os
 import re
 import subprocess
@@ -18,6 +19,20 @@ import tempfile
 
 def main():
     cmake, build = sys.argv[1], os.path.abspath(sys.argv[2])
+    manifest = os.path.join(build, "install_manifest.txt")
+    kept = open(manifest, "rb").read() if os.path.exists(manifest) else None
+    try:
+        return check(cmake, build, manifest)
+    finally:
+        if kept is None:
+            if os.path.exists(manifest):
+                os.remove(manifest)
+        else:
+            with open(manifest, "wb") as f:
+                f.write(kept)
+
+
+def check(cmake, build, manifest):
     problems = []
     with tempfile.TemporaryDirectory(prefix="vv-install-") as stage:
         env = {k: v for k, v in os.environ.items() if k != "DESTDIR"}
@@ -40,7 +55,6 @@ def main():
         if not any(n.startswith("velmora-voice.1") for n in os.listdir(man)):
             problems.append("no manual in share/man/man1")
         # The README's uninstall line.
-        manifest = os.path.join(build, "install_manifest.txt")
         gone = subprocess.run(["sh", "-c", 'xargs rm < "$1"', "sh", manifest],
                               capture_output=True, text=True)
         if gone.returncode != 0:
