@@ -149,9 +149,9 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
   // A second session that keeps a file of the first: its record names the
   // first session's sectors (its own copy is blanked, so that reading it
   // there would show).
-  auto keeping = [&](uint32_t sector_size) {
+  auto keeping = [&](uint32_t sector_size, uint32_t gap = 11400) {
     iso_layout first = iso_image(files, false);
-    uint32_t lba = rip_next_session(static_cast<uint32_t>(first.image.size() / 2048));
+    uint32_t lba = static_cast<uint32_t>(first.image.size() / 2048) + gap;
     iso_layout second = iso_image(files, false, lba);
     const size_t big = 1;  // INTER02.SND, of many sectors
     size_t own = size_t{second.data_lba[big] - lba} * 2048;
@@ -176,6 +176,31 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary)
         .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  };
+  // A two-session disc as BIN/CUE with REM SESSION lines: one FILE for the
+  // disc or one a session, Mode 1 or (for the odd stems) Mode 2, with the
+  // first session's lead-out stated or not.
+  auto keeping_sheet = [&](const std::string& stem, rip_disc d, bool one_file,
+                           const std::string& lead_out) {
+    const int mode = stem.back() % 2 == 0 ? 2 : 1;
+    for (rip_disc_track& k : d.tracks) k.mode = mode;
+    const bytes one = rip_track_sectors(d.tracks[0], 2352);
+    const bytes two = rip_track_sectors(d.tracks[1], 2352);
+    const std::string word = mode == 1 ? "MODE1/2352" : "MODE2/2352";
+    std::string s = "REM SESSION 01\nFILE \"" + stem + (one_file ? ".bin" : "-1.bin") +
+                    "\" BINARY\n  TRACK 01 " + word + "\n    INDEX 01 00:00:00\n";
+    if (!lead_out.empty()) s += "REM LEAD-OUT " + lead_out + "\n";
+    s += "REM SESSION 02\n";
+    if (one_file) {
+      file(stem + ".bin", cat(one, two));
+    } else {
+      file(stem + "-1.bin", one);
+      file(stem + "-2.bin", two);
+      s += "FILE \"" + stem + "-2.bin\" BINARY\n";
+    }
+    s += "  TRACK 02 " + word + "\n    INDEX 01 " + (one_file ? msf(one.size() / 2352) : "00:00:00") +
+         "\n";
+    return file(stem + ".cue", bytes(s.begin(), s.end()));
   };
   std::vector<row> rows = {
       {"the folder itself", [&] { return fixture.path; }},
@@ -434,6 +459,14 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
        }},
       {"Nero 2: a second session that keeps a file of the first",
        [&] { return file("keeping.nrg", nrg_image(keeping(2048), 2)); }},
+      {"cue: a FILE a session, Mode 1, a second session that keeps a file of the first",
+       [&] { return keeping_sheet("keep1", keeping(2352), false, ""); }},
+      {"cue: one FILE, Mode 2, a second session that keeps a file of the first",
+       [&] { return keeping_sheet("keep2", keeping(2352), true, ""); }},
+      {"cue: one FILE, Mode 1, REM LEAD-OUT of 30 seconds, keeping a file of the first",
+       [&] { return keeping_sheet("keep3", keeping(2352, 2250 + 4500 + 150), true, "00:30:00"); }},
+      {"cue: a FILE a session, Mode 2, REM LEAD-OUT of 30 seconds, keeping a file of the first",
+       [&] { return keeping_sheet("keep4", keeping(2352, 2250 + 4500 + 150), false, "00:30:00"); }},
       {"an .mdf alone, raw sectors of 2448 bytes",
        [&] {
          rip_disc_track s = data_track(iso, 1, 0, 1);
