@@ -317,6 +317,7 @@ int disc_open(const char* path, disc_image** out, disc_refusal* why) {
     found.why = k_refused_no_volume;
     return refuse(found);
   }
+  r.kind = found.kind;
   *out = d.release();
   return 0;
 }

@@ -87,6 +87,8 @@ std::string reason(const disc_refusal& r) {
     case k_refused_device_error:
       return "a device that cannot be opened (" + r.error + ")";
     case k_refused_unlisted:
+      if (r.kind != k_kind_folder && r.kind != k_kind_none)
+        return kind + " whose root directory cannot be read to its end";
       return "a folder that cannot be listed";
     default:
       return "which cannot be opened as a disc image (ISO, raw BIN/IMG, cue sheet, CloneCD, "

@@ -32,7 +32,9 @@
 //   18 k_refused_device_error   path, error: a block device that cannot be opened
 //   19                          reserved for drives read as devices
 //   20 k_refused_unlisted      folder: a folder whose listing failed before a .SND file
-//                               came (no right to list it, a read error)
+//                               came (no right to list it, a read error); with the kind
+//                               of an image or a device, path: its root directory broke
+//                               off before one came
 //
 //   kind: 0 k_kind_none, 1 k_kind_iso (2048-byte sectors), 2 k_kind_raw (raw
 //   sectors), 3 k_kind_cue (cue sheet), 4 k_kind_clone_cd, 5 k_kind_alcohol,

@@ -210,6 +210,40 @@ TEST(BlockDevice, AnIsoCutShortFailsTheFilesPastTheCutAndReadsTheRest) {
   expect_wavs(s, out.path, lost);
 }
 
+// A disc whose root directory cannot be read past its first sector, which
+// names no voice file: the run says why on standard error and ends as a
+// listing that breaks off does.
+TEST(BlockDevice, ARootCutBeforeItsFirstVoiceFileSaysWhy) {
+  sample_disc s;
+  std::vector<iso_file> files;
+  iso_layout l;
+  for (int n = 40; n < 80 && files.empty(); ++n) {
+    std::vector<iso_file> all;
+    for (int i = 0; i < n; ++i) {
+      iso_file x;
+      x.name = std::string("F") + static_cast<char>('A' + i / 26) +
+               static_cast<char>('A' + i % 26) + ".TXT";
+      x.data = bytes(1, 'x');
+      all.push_back(x);
+    }
+    all.insert(all.end(), s.files.begin(), s.files.end());
+    l = iso_image(all, false);
+    if (l.record_at[static_cast<size_t>(n)] / 2048 == l.root_lba + 1u) files = all;
+  }
+  ASSERT_FALSE(files.empty());
+  l.image.resize((size_t{l.root_lba} + 1) * 2048);
+  ASSERT_TRUE(write_bytes(s.t.file("cut.iso"), l.image));
+  loop_device dev(s.t.file("cut.iso"));
+  NEED_LOOP(dev);
+  temp_dir out;
+  run_result r = run_on_drive(dev.path, out.path);
+  EXPECT_EQ(r.out, dialogue_head() + E + sjis("ファイルの読み込みに失敗しました。") + "in " +
+                       dev.path + "\n");
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, note(dev.path, "a device whose root directory cannot be read to its end"));
+  EXPECT_EQ(list_dir(out.path), "");
+}
+
 // A scratched disc: the read fails where the shim says, part-way through a
 // file or at its first byte; that file fails, the run goes on.
 TEST(BlockDevice, AReadErrorFailsThatFileAndTheRunGoesOn) {

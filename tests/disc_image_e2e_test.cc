@@ -570,6 +570,8 @@ TEST(DiscImages, DamagedAndOddImages) {
     std::function<std::string(const std::string& dir)> make;  // gives the path to map
     std::string out;                                          // after the dialogue
     int status;
+    // Standard error when checked, with the path mapped as "<path>".
+    const char* err = nullptr;
   };
   auto put = [](const std::string& path, const bytes& b) {
     EXPECT_TRUE(write_bytes(path, b));
@@ -691,6 +693,35 @@ TEST(DiscImages, DamagedAndOddImages) {
          return put(t + "/v.iso", l.image);
        },
        k_inter_ok + k_last_ok + "@LISTING_FAILED@", 255},
+      {"a root directory cut off before its first voice file: why, and reading failed",
+       [&](const std::string& t) {
+         // Fillers enough that the root's first sector names no voice file;
+         // the image ends after that sector.
+         for (int n = 40; n < 80; ++n) {
+           iso_layout l = with(
+               [n](std::vector<iso_file>& f) {
+                 std::vector<iso_file> all;
+                 for (int i = 0; i < n; ++i) {
+                   iso_file x;
+                   x.name = std::string("F") + static_cast<char>('A' + i / 26) +
+                            static_cast<char>('A' + i % 26) + ".TXT";
+                   x.data = bytes(1, 'x');
+                   all.push_back(x);
+                 }
+                 all.insert(all.end(), f.begin(), f.end());
+                 f = all;
+               },
+               false);
+           if (l.record_at[static_cast<size_t>(n)] / 2048 != l.root_lba + 1u) continue;
+           l.image.resize((size_t{l.root_lba} + 1) * 2048);
+           return put(t + "/v.iso", l.image);
+         }
+         ADD_FAILURE() << "no filler count puts the first voice file in the root's second sector";
+         return std::string();
+       },
+       "@LISTING_FAILED@", 255,
+       "velmora-voice: VELMORA_DRIVE_@ is <path>, an ISO image whose root directory cannot be "
+       "read to its end\n"},
       {"an enhanced descriptor before the Joliet one: the Joliet names",
        [&](const std::string& t) {
          std::vector<iso_file> f = d.files();
@@ -919,6 +950,12 @@ TEST(DiscImages, DamagedAndOddImages) {
     }
     EXPECT_EQ(res.out, dialogue_head() + want);
     EXPECT_EQ(res.status, r.status);
+    if (r.err != nullptr) {
+      std::string err = r.err;
+      err.replace(err.find('@'), 1, 1, test_drive_letter());
+      err.replace(err.find("<path>"), 6, path);
+      EXPECT_EQ(res.err, err);
+    }
     if (r.out.find(k_last_ok) != std::string::npos) {
       EXPECT_EQ(read_bytes(out.file("LAST_01.WAV")), expected_wav(d.last, 33000));
     }
