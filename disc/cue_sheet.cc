@@ -24,7 +24,9 @@ bool is_file_type(std::string_view w) {
 }
 
 // The name of a FILE line's rest: quoted up to the closing quote, or bare up
-// to a trailing type word. Empty when there is none.
+// to a trailing type word. Empty when there is none, and for a bare name
+// followed by a word that is no type ("t2.bin AUDIO"): no file of that whole
+// name is what the sheet meant.
 std::string_view file_name(std::string_view rest) {
   rest = text_trim(rest);
   if (!rest.empty() && rest.front() == '"') {
@@ -33,9 +35,9 @@ std::string_view file_name(std::string_view rest) {
     return rest.substr(1, close - 1);
   }
   size_t last_blank = rest.find_last_of(" \t");
-  if (last_blank != std::string_view::npos && is_file_type(rest.substr(last_blank + 1)))
-    rest = text_trim(rest.substr(0, last_blank));
-  return rest;
+  if (last_blank == std::string_view::npos) return rest;
+  if (!is_file_type(rest.substr(last_blank + 1))) return {};
+  return text_trim(rest.substr(0, last_blank));
 }
 
 // Sector size of a track mode, for counting the sectors of the files before

@@ -59,7 +59,7 @@ struct cue_data_track {
 // before it. Returns 0 with it in *out; -1 with the reason in *why:
 // k_refused_not_image for a text with a NUL byte or without a FILE line;
 // k_refused_sheet_line with its line for a TRACK before any FILE, a FILE
-// without a name, more FILE or TRACK lines than a CD holds, a TRACK of no
+// without a name or whose bare name is followed by a word that is no type, more FILE or TRACK lines than a CD holds, a TRACK of no
 // known mode, or a time that is malformed or out of range (seconds 0-59,
 // frames 0-74); k_refused_no_data_track; k_refused_mode with the track and
 // its mode when the last session's first data track is of a mode not read

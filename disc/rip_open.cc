@@ -35,6 +35,15 @@ img_file* open_beside(const std::string& path, const std::string& name, std::str
   return f;
 }
 
+// True when something that is no regular file lies under name beside path.
+bool beside_but_no_file(const std::string& path, const std::string& name) {
+  img_folder* folder = img_folder_begin(path.substr(0, new_file_leaf_at(path.c_str())));
+  if (folder == nullptr) return false;
+  bool has = img_folder_has(folder, {name});
+  img_folder_end(folder);
+  return has;
+}
+
 // The last part of path without its ending (".ccd"), and that ending.
 std::string stem(const std::string& path) {
   std::string leaf = path.substr(new_file_leaf_at(path.c_str()));
@@ -87,7 +96,8 @@ const rip_track& layout_in(img_file* data, const std::vector<rip_track>& layouts
 // no other kind may answer for it. Otherwise the kind's signature may have
 // matched by chance, and the other kinds are tried.
 bool ends_search(const disc_refusal& why) {
-  return why.why == k_refused_mode || why.why == k_refused_data_missing;
+  return why.why == k_refused_mode || why.why == k_refused_data_missing ||
+         why.why == k_refused_data_not_file;
 }
 
 int open_nero(img_file* f, const std::string& path, img_file** data, std::string* data_path,
@@ -156,7 +166,7 @@ int rip_open(img_file* f, const std::string& path, img_file** data, std::string*
       if (*data == nullptr && r.kind == k_kind_alcohol)
         *data = open_beside(path, stem(path) + ".mdf", data_path);
       if (*data == nullptr) {
-        r.why = k_refused_data_missing;
+        r.why = beside_but_no_file(path, name) ? k_refused_data_not_file : k_refused_data_missing;
         r.file = name;
         r.folder = path.substr(0, new_file_leaf_at(path.c_str()));
         if (r.folder.empty()) r.folder = std::string(".") + img_separator();

@@ -142,6 +142,11 @@ int img_folder_size(img_folder* f, const std::vector<std::string>& parts, uint64
   return 0;
 }
 
+bool img_folder_has(img_folder* f, const std::vector<std::string>& parts) {
+  std::wstring path;
+  return resolve(f, parts, &path) && GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
 img_file* img_folder_open(img_folder* f, const std::vector<std::string>& parts, std::string* path) {
   path->clear();
   std::wstring wide;

@@ -313,11 +313,17 @@ TEST(BlockDevice, AMultiSessionDiscIsReadFromTheSessionTheDriveNames) {
   }
 }
 
-std::string group_of(const std::string& path) {
+// The reason for lack of permission, naming the group when one is given.
+std::string no_permission(const std::string& group) {
+  return "which this user may not read" +
+         (group.empty() ? std::string() : " (members of the group " + group + " usually may)");
+}
+
+// A block device node at path for the device dev, of that owner group and mode.
+bool device_node(const std::string& dev, const std::string& path, gid_t gid, mode_t mode) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return "?";
-  const group* g = getgrgid(st.st_gid);
-  return st.st_gid != 0 && (st.st_mode & S_IRGRP) != 0 && g != nullptr ? g->gr_name : "cdrom";
+  return stat(dev.c_str(), &st) == 0 && mknod(path.c_str(), S_IFBLK | mode, st.st_rdev) == 0 &&
+         chown(path.c_str(), 0, gid) == 0 && chmod(path.c_str(), mode) == 0;
 }
 
 TEST(BlockDevice, ADriveWithoutADataDiscIsRefusedWithItsReason) {
@@ -330,6 +336,16 @@ TEST(BlockDevice, ADriveWithoutADataDiscIsRefusedWithItsReason) {
   NEED_LOOP(zeros);
   NEED_LOOP(empty);
   const std::string d = dev.path;
+  // The same device as nodes of other owners: root's group, which is never
+  // named; a group that may read it; one that may not.
+  const group* disk = getgrnam("disk");
+  ASSERT_NE(disk, nullptr);
+  const std::string by_root = s.t.file("root-dev"), by_disk = s.t.file("disk-dev"),
+                    unread = s.t.file("unread-dev");
+  ASSERT_TRUE(device_node(d, by_root, 0, 0660));
+  ASSERT_TRUE(device_node(d, by_disk, disk->gr_gid, 0640));
+  ASSERT_TRUE(device_node(d, unread, disk->gr_gid, 0600));
+  const std::string eacces = std::to_string(EACCES);
   struct row {
     const char* what;
     std::string device;
@@ -349,9 +365,12 @@ TEST(BlockDevice, ADriveWithoutADataDiscIsRefusedWithItsReason) {
       {"a data CD reads", d, {{"VV_SHIM_DRIVE_STATUS", "4"}, {"VV_SHIM_DISC_STATUS", "101"}}, ""},
       {"a drive that opens only with a disc in", d,
        {{"VV_SHIM_OPEN_ERRNO", std::to_string(ENOMEDIUM)}}, note(d, "a drive with no disc in it")},
-      {"no permission", d, {{"VV_SHIM_OPEN_ERRNO", std::to_string(EACCES)}},
-       note(d, "which this user may not read (members of the group " + group_of(d) +
-                   " usually may)")},
+      {"no permission, a device of root's group", by_root, {{"VV_SHIM_OPEN_ERRNO", eacces}},
+       note(by_root, no_permission(""))},
+      {"no permission, a device its group may read", by_disk, {{"VV_SHIM_OPEN_ERRNO", eacces}},
+       note(by_disk, no_permission(disk->gr_name))},
+      {"no permission, a device its group may not read", unread, {{"VV_SHIM_OPEN_ERRNO", eacces}},
+       note(unread, no_permission(""))},
       {"another error", d, {{"VV_SHIM_OPEN_ERRNO", std::to_string(ENXIO)}},
        note(d, "a device that cannot be opened (No such device or address)")},
       {"a device of no bytes (a blank disc)", e, {}, note(e, "a drive with no disc in it")},
@@ -398,11 +417,11 @@ TEST(BlockDevice, NamesInASheetOrADescriptorNeverOpenADevice) {
     std::string mapped, err;
   };
   const row rows[] = {
-      {sheet, note(sheet, "a cue sheet whose data file disc.iso is not in " + cue_dir.path + "/")},
+      {sheet, note(sheet, "a cue sheet whose data file disc.iso in " + cue_dir.path +
+                              "/ is no regular file")},
       {ccd_dir.file("disc.ccd"), note(ccd_dir.file("disc.ccd"),
-                                      "a CloneCD image whose data file "
-                                      "disc.img is not in " +
-                                          ccd_dir.path + "/")},
+                                      "a CloneCD image whose data file disc.img in " +
+                                          ccd_dir.path + "/ is no regular file")},
   };
   for (const row& w : rows) {
     SCOPED_TRACE(w.mapped);

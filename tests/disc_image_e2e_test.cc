@@ -1110,6 +1110,42 @@ TEST(DiscImages, RefusalsSayWhy) {
       {"a sheet without a data track",
        [&](const std::string& t) { return sheet(t, "FILE v.iso BINARY\nTRACK 01 AUDIO\n"); },
        "a cue sheet without a data track"},
+      {"a sheet of CDG tracks only",
+       [&](const std::string& t) { return sheet(t, "FILE v.iso BINARY\nTRACK 01 CDG\n"); },
+       "a cue sheet without a data track"},
+      {"a sheet whose data file is a folder",
+       [&](const std::string& t) {
+         fs::create_directory(t + "/CD.bin");
+         return put(t + "/x.cue", "FILE \"CD.bin\" BINARY\nTRACK 01 MODE1/2352\n");
+       },
+       "a cue sheet whose data file CD.bin in <dir>/ is no regular file"},
+      {"a sheet of several files: the data track's file is named, not the one before",
+       [&](const std::string& t) {
+         return put(t + "/x.cue",
+                    "FILE a.bin BINARY\nTRACK 01 AUDIO\nFILE gone.bin BINARY\nTRACK 02 MODE1/2352\n"
+                    "FILE b.bin BINARY\nTRACK 03 AUDIO\n");
+       },
+       "a cue sheet whose data file gone.bin is not in <dir>/"},
+      {"a bare name followed by a word that is no type",
+       [&](const std::string& t) { return sheet(t, "FILE v.iso AUDIO\nTRACK 01 MODE1/2048\n"); },
+       "a cue sheet whose line 1 is malformed"},
+      {"a TRACK of no known mode",
+       [&](const std::string& t) { return sheet(t, "FILE v.iso BINARY\nTRACK 01 MODE3/2352\n"); },
+       "a cue sheet whose line 2 is malformed"},
+      {"a malformed REM LEAD-OUT time",
+       [&](const std::string& t) {
+         return sheet(t,
+                      "FILE v.iso BINARY\nTRACK 01 MODE1/2048\nREM LEAD-OUT 01:30\nREM SESSION 02\n"
+                      "TRACK 02 MODE1/2048\n");
+       },
+       "a cue sheet whose line 3 is malformed"},
+      {"a mode refusal names the track by its TRACK line",
+       [&](const std::string& t) {
+         return sheet(t,
+                      "FILE v.iso BINARY\nTRACK 01 AUDIO\nREM SESSION 02\nTRACK 07 MODE2/2324\n");
+       },
+       "a cue sheet whose last session's first data track (track 7, mode MODE2/2324) is in a mode "
+       "that is not read"},
       {"a sheet whose last session's data track is of a mode not read",
        [&](const std::string& t) {
          return sheet(t,
@@ -1249,6 +1285,80 @@ TEST(DiscImages, RefusalsSayWhy) {
       reason.replace(at, 5, t.path);
     EXPECT_EQ(res.err, "velmora-voice: VELMORA_DRIVE_" + std::string(1, test_drive_letter()) +
                            " is " + path + ", " + reason + "\n");
+  }
+}
+
+// Every name and path a reason line gives comes from outside (the mapping,
+// a sheet, a descriptor, the file system): its control bytes, C1 ones in
+// UTF-8 and raw, reach standard error escaped, here in a pipe; UTF-8 and
+// Shift-JIS names read as they are.
+TEST(DiscImages, ReasonLinesShowEveryNameEscaped) {
+  const small_disc d;
+  const bytes volume = iso_image(d.files(), false).image;
+  struct row {
+    const char* what;
+    std::string folder;                                      // made below the test's folder
+    std::function<std::string(const std::string& dir)> make;  // gives the path to map
+    std::string err;  // after "velmora-voice: "; <t> is the test's folder
+  };
+  auto put = [](const std::string& path, const std::string& s) {
+    EXPECT_TRUE(write_bytes(path, bytes(s.begin(), s.end())));
+    return path;
+  };
+  const std::string v = std::string("VELMORA_DRIVE_") + test_drive_letter() + " is ";
+  const row rows[] = {
+      {"a mapped path and a sheet's folder with ESC and BEL", "r\x1b]0;x\x07",
+       [&](const std::string& dir) {
+         return put(dir + "/x.cue", "FILE gone.bin BINARY\nTRACK 01 MODE1/2352\n");
+       },
+       v + "<t>/r\\x1b]0;x\\x07/x.cue, a cue sheet whose data file gone.bin is not in "
+           "<t>/r\\x1b]0;x\\x07/"},
+      {"a raw 8-bit CSI in a data file's name from a sheet marked UTF-8", "bom",
+       [&](const std::string& dir) {
+         return put(dir + "/x.cue",
+                    "\xEF\xBB\xBF"
+                    "FILE \"gone\x9B"
+                    "2J.bin\" BINARY\nTRACK 01 MODE1/2352\n");
+       },
+       v + "<t>/bom/x.cue, a cue sheet whose data file gone\\x9b2J.bin is not in <t>/bom/"},
+      {"a damaged descriptor's path", "d\xC2\x9B"
+                                      "2J",
+       [&](const std::string& dir) {
+         EXPECT_TRUE(write_bytes(dir + "/x.img", volume));
+         put(dir + "/x.ccd", "[CloneCD]\r\n[TRACK 1\r\n");
+         return dir + "/x.img";
+       },
+       v + "<t>/d\\xc2\\x9b2J/x.img, a CloneCD image whose descriptor "
+           "<t>/d\\xc2\\x9b2J/x.ccd is damaged"},
+      {"an image without a voice file, its path in the line of no .SND file", "n\r",
+       [&](const std::string& dir) {
+         iso_file x;
+         x.name = "README.TXT";
+         x.data = bytes(10, 'x');
+         EXPECT_TRUE(write_bytes(dir + "/v.iso", iso_image({x}, false).image));
+         return dir + "/v.iso";
+       },
+       "no .SND file in <t>/n\\x0d/v.iso/"},
+      {"UTF-8 and Shift-JIS folders read as they are", "\xE3\x82\xBD\x83\x5C\x95\x5C",
+       [&](const std::string& dir) { return put(dir + "/notes.txt", "hello\n"); },
+       v + "<t>/\xE3\x82\xBD\x83\x5C\x95\x5C/notes.txt, which cannot be opened as a disc image "
+           "(ISO, raw BIN/IMG, cue sheet, CloneCD, Alcohol or Nero)"},
+      {"a Shift-JIS folder whose lead bytes are 0x80-0x9F", "\x83\x5C\x95\x5C",
+       [&](const std::string& dir) { return put(dir + "/notes.txt", "hello\n"); },
+       v + "<t>/\x83\x5C\x95\x5C/notes.txt, which cannot be opened as a disc image "
+           "(ISO, raw BIN/IMG, cue sheet, CloneCD, Alcohol or Nero)"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    temp_dir t, out;
+    const std::string dir = t.path + "/" + r.folder;
+    ASSERT_TRUE(fs::create_directory(dir));
+    const std::string path = r.make(dir);
+    run_result res = run_on_image(path, out.path);
+    EXPECT_EQ(res.status, 255);
+    std::string want = "velmora-voice: " + r.err + "\n";
+    for (size_t at; (at = want.find("<t>")) != std::string::npos;) want.replace(at, 3, t.path);
+    EXPECT_EQ(res.err, want);
   }
 }
 #endif
