@@ -406,6 +406,41 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
          EXPECT_TRUE(ccd_write(two_volumes_m2, t, "relative", ccd_gaps::left_out_file_index));
          return t + "/relative.img";
        }},
+      {"CloneCD: the .img keeping session 2's first pregap, INDEX 1 on the disc's count",
+       [&] {
+         EXPECT_TRUE(ccd_write(two_volumes_m2, t, "pregap", ccd_gaps::pregap_kept));
+         return t + "/pregap.ccd";
+       }},
+      {"CloneCD: the .img keeping session 2's first pregap, INDEX 1 from its session, named itself",
+       [&] {
+         EXPECT_TRUE(ccd_write(two_volumes_m2, t, "pregap2", ccd_gaps::pregap_kept_session_index));
+         return t + "/pregap2.img";
+       }},
+      {"CloneCD: a crafted INDEX 1 that finds an image kept as a file of session 2",
+       [&] {
+         // Session 2 keeps an ISO image as a file; INDEX 1 is made to put
+         // the track where that file's volume descriptor is at sector 16.
+         std::vector<iso_file> with_inner = files;
+         iso_file inner;
+         inner.name = "INNER.ISO";
+         inner.data = iso_image({other}, false).image;
+         with_inner.push_back(inner);
+         const uint32_t lba = rip_next_session(old_end);
+         const iso_layout second = iso_image(with_inner, false, lba);
+         EXPECT_TRUE(ccd_write(disc({data_track(old_volume, 1, 0, 1),
+                                     data_track(second.image, 1, lba, 2)},
+                                    2352),
+                               t, "crafted", ccd_gaps::pregap_kept));
+         // Session 1's sectors, the kept pregap, then the track.
+         const uint32_t inner_at = old_end + 150 + (second.data_lba.back() - lba);
+         bytes c = read_bytes(t + "/crafted.ccd");
+         std::string text(c.begin(), c.end());
+         const std::string key = "[TRACK 2]\r\nMODE=1\r\nINDEX 1=";
+         const size_t at = text.find(key) + key.size();
+         text.replace(at, text.find('\r', at) - at, std::to_string(inner_at));
+         EXPECT_TRUE(write_bytes(t + "/crafted.ccd", bytes(text.begin(), text.end())));
+         return t + "/crafted.ccd";
+       }},
       {"CloneCD: an upper-case X.IMG beside its X.CCD, a second session",
        [&] {
          EXPECT_TRUE(ccd_write(two_volumes_m2, t, "UPPER"));
