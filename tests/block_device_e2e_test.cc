@@ -302,6 +302,18 @@ TEST(BlockDevice, AMultiSessionDiscIsReadFromTheSessionTheDriveNames) {
     EXPECT_EQ(list_dir(out.path), list_dir(old_out.path));
   }
   {
+    // As the kernel's driver, which takes a session's start from XA discs
+    // alone.
+    SCOPED_TRACE("a drive that names the last session of a disc that is not XA");
+    temp_dir out;
+    run_options o = on_device(dev.path, out.path);
+    o.env["VV_SHIM_SESSION_LBA"] = std::to_string(start);
+    o.env["VV_SHIM_SESSION_XA"] = "0";
+    run_result r = run_program(o);
+    EXPECT_EQ(r.out, old_run.out);
+    EXPECT_EQ(list_dir(out.path), list_dir(old_out.path));
+  }
+  {
     SCOPED_TRACE("a drive that names the last session");
     temp_dir out;
     run_options o = on_device(dev.path, out.path);

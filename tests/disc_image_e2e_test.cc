@@ -480,6 +480,18 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
          EXPECT_TRUE(mds_write(d, t, "cooked", "Other Name.MDF"));
          return t + "/cooked.mds";
        }},
+      {"Alcohol: the .mds, audio before the data in one session",
+       [&] {
+         EXPECT_TRUE(mds_write(disc({audio, data_track(iso_image(files, true, 300).image, 1, 300, 1)},
+                                    2352),
+                               t, "audio-first"));
+         return t + "/audio-first.mds";
+       }},
+      {"Alcohol: the .mds, audio, then Mode 2 in 2336-byte sectors in a second session",
+       [&] {
+         EXPECT_TRUE(mds_write(disc(enhanced_m2.tracks, 2336), t, "m2336"));
+         return t + "/m2336.mds";
+       }},
       {"Alcohol: a renamed pair, whose footer names the .mdf by its old name",
        [&] {
          EXPECT_TRUE(mds_write(single_m1, t, "before", "before.mdf"));
@@ -517,6 +529,8 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
        [&] { return file("m2336.nrg", nrg_image(disc(enhanced_m2.tracks, 2336), 2)); }},
       {"Nero 1: track-at-once, Mode 2 in 2336-byte sectors after an older session",
        [&] { return file("m2336tao.nrg", nrg_image(disc(two_volumes_m2.tracks, 2336), 1, true)); }},
+      {"Nero 2: disc-at-once, audio with subchannel (mode 0x10), then Mode 2 in a second session",
+       [&] { return file("sub.nrg", nrg_image(disc(enhanced_m2.tracks, 2448), 2)); }},
       {"Nero 1: disc-at-once, Mode 1 in 2352-byte sectors",
        [&] { return file("v1.nrg", nrg_image(single_m1, 1)); }},
       {"Nero 2: track-at-once, Mode 2 Form 1 in 2048-byte sectors, after an older session",
@@ -1291,6 +1305,20 @@ TEST(DiscImages, RefusalsSayWhy) {
          return t + "/v.iso";
        },
        ""},
+      {"a disc-at-once Nero image whose last session's data track is of a mode not read",
+       [&](const std::string& t) {
+         rip_disc c = two;
+         c.sector_size = 2048;
+         bytes n = nrg_image(c, 2);
+         // The second DAOX chunk's one track: its mode, after the header.
+         const char id[] = "DAOX";
+         auto at = std::find_end(n.begin(), n.end(), id, id + 4);
+         n[static_cast<size_t>(at - n.begin()) + 8 + 22 + 14] = 0x04;
+         EXPECT_TRUE(write_bytes(t + "/x.nrg", n));
+         return t + "/x.nrg";
+       },
+       "a Nero image whose last session's first data track (track 2, mode 0x04) is in a mode that "
+       "is not read"},
       {"a Nero image without a data track",
        [&](const std::string& t) {
          rip_disc c;
@@ -1394,6 +1422,14 @@ TEST(DiscImages, ReasonLinesShowEveryNameEscaped) {
     std::string want = "velmora-voice: " + r.err + "\n";
     for (size_t at; (at = want.find("<t>")) != std::string::npos;) want.replace(at, 3, t.path);
     EXPECT_EQ(res.err, want);
+  }
+  {
+    SCOPED_TRACE("a sheet mapped by its bare name: its folder is ./");
+    temp_dir out;
+    put(out.file("x.cue"), "FILE gone.bin BINARY\nTRACK 01 MODE1/2352\n");
+    run_result res = run_on_image("x.cue", out.path);
+    EXPECT_EQ(res.err,
+              "velmora-voice: " + v + "x.cue, a cue sheet whose data file gone.bin is not in ./\n");
   }
 }
 #endif

@@ -20,8 +20,8 @@ struct rip_disc_track {
 
 struct rip_disc {
   std::vector<rip_disc_track> tracks;  // in the disc's order
-  uint32_t sector_size = 2352;         // of every track: 2048, 2352, 2448, or 2336 (Mode 2 without
-                                       // sync and header: Nero only)
+  uint32_t sector_size = 2352;         // of every data track: 2048, 2352, 2448, or 2336 (Mode 2
+                                       // without sync and header: Nero and Alcohol)
   uint32_t nero_pregap = 150;          // sectors before the first track in a disc-at-once .nrg
 };
 
