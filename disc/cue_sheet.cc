@@ -221,7 +221,10 @@ int cue_parse(const char* text, size_t n, cue_data_track* out, disc_refusal* why
       std::string_view number = take_word(line);
       if (!parse_msf(take_word(line), &at)) return malformed();
       if (number == "01" || number == "1") tracks.back().index1 = at;
-      if (number == "00" || number == "0") tracks.back().index0 = true, tracks.back().index0_at = at;
+      if (number == "00" || number == "0") {
+        tracks.back().index0 = true;
+        tracks.back().index0_at = at;
+      }
     } else if (text_same(keyword, "PREGAP") && !tracks.empty()) {
       if (!parse_msf(take_word(line), &at)) return malformed();
       tracks.back().pregap = at;

@@ -56,8 +56,7 @@ struct placed {
 };
 
 img_file* file_of(const disc_image* d, size_t k) {
-  return k < d->earlier_file.size() && d->earlier_file[k] != nullptr ? d->earlier_file[k]
-                                                                      : d->file;
+  return k < d->earlier_file.size() && d->earlier_file[k] != nullptr ? d->earlier_file[k] : d->file;
 }
 
 // The track that holds sector lba: the data track, or, where its file system

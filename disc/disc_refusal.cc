@@ -56,9 +56,9 @@ std::string reason(const disc_refusal& r) {
       return "a cue sheet whose line " + std::to_string(r.line) + " is malformed";
     case k_refused_damaged:
       if (r.kind == k_kind_nero) return kind + " whose list of tracks is damaged";
-      return r.file.empty() ? kind + " whose descriptor is damaged"
-                            : kind + " whose descriptor " + shown_in_line(r.file.c_str()) +
-                                  " is damaged";
+      return r.file.empty()
+                 ? kind + " whose descriptor is damaged"
+                 : kind + " whose descriptor " + shown_in_line(r.file.c_str()) + " is damaged";
     case k_refused_no_data_track:
       return kind + " without a data track";
     case k_refused_no_volume:
@@ -76,9 +76,9 @@ std::string reason(const disc_refusal& r) {
       return "a drive that is not ready";
     case k_refused_permission:
       return "which this user may not read" +
-             (r.folder.empty() ? std::string()
-                               : " (members of the group " + shown_in_line(r.folder.c_str()) +
-                                     " usually may)");
+             (r.folder.empty()
+                  ? std::string()
+                  : " (members of the group " + shown_in_line(r.folder.c_str()) + " usually may)");
     case k_refused_device_kind:
       if (r.kind == k_kind_device)
         return "a device, which this build does not read: mount the disc and map its folder";
@@ -106,7 +106,8 @@ std::string reason(const disc_refusal& r) {
 std::string disc_refusal_line(const disc_refusal& r) {
   if (r.why == k_refused_none) return "";
   const std::string me = "velmora-voice: ";
-  if (r.why == k_refused_no_snd) return me + "no .SND file in " + shown_in_line(r.folder.c_str()) + "\n";
+  if (r.why == k_refused_no_snd)
+    return me + "no .SND file in " + shown_in_line(r.folder.c_str()) + "\n";
   const std::string var = std::string("VELMORA_DRIVE_") + static_cast<char>(r.drive);
   if (r.why == k_refused_unmapped)
     return me + "drive " + static_cast<char>(r.drive) + " is not mapped; set " + var +

@@ -187,7 +187,8 @@ int rip_open(img_file* f, const std::string& path, img_file** data, std::string*
     r = disc_refusal{};
     r.kind = mds_is_descriptor(head, n) ? k_kind_alcohol : k_kind_clone_cd;
     r.why = k_refused_damaged;
-    if (read_all(f, 0, size, &b) && parse_descriptor(b, UINT64_MAX, &layouts, &name, path, &r) == 0) {
+    if (read_all(f, 0, size, &b) &&
+        parse_descriptor(b, UINT64_MAX, &layouts, &name, path, &r) == 0) {
       *data = open_beside(path, name, data_path);
       // Images are renamed as pairs, while the name inside stays: the data
       // file of the descriptor's own name is the next place to look.

@@ -431,8 +431,8 @@ TEST(BlockDevice, NamesInASheetOrADescriptorNeverOpenADevice) {
   const row rows[] = {
       {sheet, note(sheet, "a cue sheet whose data file disc.iso in " + cue_dir.path +
                               "/ is no regular file")},
-      {ccd_dir.file("disc.ccd"), note(ccd_dir.file("disc.ccd"),
-                                      "a CloneCD image whose data file disc.img in " +
+      {ccd_dir.file("disc.ccd"),
+       note(ccd_dir.file("disc.ccd"), "a CloneCD image whose data file disc.img in " +
                                           ccd_dir.path + "/ is no regular file")},
   };
   for (const row& w : rows) {

@@ -198,8 +198,8 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
       file(stem + "-2.bin", two);
       s += "FILE \"" + stem + "-2.bin\" BINARY\n";
     }
-    s += "  TRACK 02 " + word + "\n    INDEX 01 " + (one_file ? msf(one.size() / 2352) : "00:00:00") +
-         "\n";
+    s += "  TRACK 02 " + word + "\n    INDEX 01 " +
+         (one_file ? msf(one.size() / 2352) : "00:00:00") + "\n";
     return file(stem + ".cue", bytes(s.begin(), s.end()));
   };
   std::vector<row> rows = {
@@ -427,10 +427,9 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
          with_inner.push_back(inner);
          const uint32_t lba = rip_next_session(old_end);
          const iso_layout second = iso_image(with_inner, false, lba);
-         EXPECT_TRUE(ccd_write(disc({data_track(old_volume, 1, 0, 1),
-                                     data_track(second.image, 1, lba, 2)},
-                                    2352),
-                               t, "crafted", ccd_gaps::pregap_kept));
+         EXPECT_TRUE(ccd_write(
+             disc({data_track(old_volume, 1, 0, 1), data_track(second.image, 1, lba, 2)}, 2352), t,
+             "crafted", ccd_gaps::pregap_kept));
          // Session 1's sectors, the kept pregap, then the track.
          const uint32_t inner_at = old_end + 150 + (second.data_lba.back() - lba);
          bytes c = read_bytes(t + "/crafted.ccd");
@@ -482,9 +481,9 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
        }},
       {"Alcohol: the .mds, audio before the data in one session",
        [&] {
-         EXPECT_TRUE(mds_write(disc({audio, data_track(iso_image(files, true, 300).image, 1, 300, 1)},
-                                    2352),
-                               t, "audio-first"));
+         EXPECT_TRUE(mds_write(
+             disc({audio, data_track(iso_image(files, true, 300).image, 1, 300, 1)}, 2352), t,
+             "audio-first"));
          return t + "/audio-first.mds";
        }},
       {"Alcohol: the .mds, audio, then Mode 2 in 2336-byte sectors in a second session",
@@ -1360,7 +1359,7 @@ TEST(DiscImages, ReasonLinesShowEveryNameEscaped) {
   const bytes volume = iso_image(d.files(), false).image;
   struct row {
     const char* what;
-    std::string folder;                                      // made below the test's folder
+    std::string folder;                                       // made below the test's folder
     std::function<std::string(const std::string& dir)> make;  // gives the path to map
     std::string err;  // after "velmora-voice: "; <t> is the test's folder
   };
@@ -1384,8 +1383,9 @@ TEST(DiscImages, ReasonLinesShowEveryNameEscaped) {
                     "2J.bin\" BINARY\nTRACK 01 MODE1/2352\n");
        },
        v + "<t>/bom/x.cue, a cue sheet whose data file gone\\x9b2J.bin is not in <t>/bom/"},
-      {"a damaged descriptor's path", "d\xC2\x9B"
-                                      "2J",
+      {"a damaged descriptor's path",
+       "d\xC2\x9B"
+       "2J",
        [&](const std::string& dir) {
          EXPECT_TRUE(write_bytes(dir + "/x.img", volume));
          put(dir + "/x.ccd", "[CloneCD]\r\n[TRACK 1\r\n");

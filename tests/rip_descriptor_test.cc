@@ -65,8 +65,7 @@ TEST(RipDescriptors, CloneCdForms) {
       {"a lead-out one sector after the start bounds the track to it",
        "[CloneCD]\n[Entry 0]\nPoint=0xA2\nPLBA=1\n[TRACK 1]\nMODE=1\nINDEX 1=0\n", 0, 0, 1},
       {"two tracks at one start: neither bounds the other",
-       "[CloneCD]\n[TRACK 1]\nMODE=1\nINDEX 1=0\n[TRACK 2]\nMODE=0\nINDEX 1=0\n", 0, 0,
-       UINT64_MAX},
+       "[CloneCD]\n[TRACK 1]\nMODE=1\nINDEX 1=0\n[TRACK 2]\nMODE=0\nINDEX 1=0\n", 0, 0, UINT64_MAX},
       {"an INDEX 1 out of one layout's range where the table of contents places the track",
        "[CloneCD]\n[Entry 0]\nSession=1\nPoint=0x01\nPLBA=0\n[Entry 1]\nSession=2\n"
        "Point=0x02\nPLBA=12300\n[TRACK 1]\nMODE=0\nINDEX 1=0\n[TRACK 2]\nMODE=1\n"
@@ -121,8 +120,8 @@ TEST(RipDescriptors, CloneCdLayoutsOfTheSectorsBetweenSessions) {
   EXPECT_EQ(l[5].track.sector_size, 0u);
   // An .img of the disc's 14,000 sectors less the gap's 12,000 but 300.
   ASSERT_EQ(ccd_parse(text.data(), text.size(), (14000 - 12000 + 300) * 2352, l, &why), 0);
-  const uint64_t want[k_ccd_layouts] = {13000, 1000, 1200, 13000 - 11400, 13000 - 12000 + 150,
-                                        13000 - 12000 + 300};
+  const uint64_t want[k_ccd_layouts] = {
+      13000, 1000, 1200, 13000 - 11400, 13000 - 12000 + 150, 13000 - 12000 + 300};
   for (int k = 0; k < k_ccd_layouts; ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ(l[k].disc_lba, 13000u);
@@ -253,12 +252,14 @@ TEST(RipDescriptors, NeroTrackNumbersCountEveryChunkBefore) {
         {"ETN2", etn2(data_end, 2048 * 10, 0x04, 20000)}},
        3},
       {"two track-at-once sessions of two tracks, then a third",
-       {{"ETN2", [&] {
+       {{"ETN2",
+         [&] {
            bytes b = etn2(0, audio_end, 0x07, 0), d = etn2(audio_end, 20 * 2048, 0x00, 10);
            b.insert(b.end(), d.begin(), d.end());
            return b;
          }()},
-        {"ETN2", [&] {
+        {"ETN2",
+         [&] {
            bytes b = etn2(data_end, 0, 0x07, 12000), d = etn2(data_end, 2048 * 10, 0x00, 12000);
            b.insert(b.end(), d.begin(), d.end());
            return b;

@@ -48,11 +48,13 @@ TEST(ShownName, InALineRawC1BytesAreEscapedUnlessTheNameIsShiftJis) {
   const row rows[] = {
       {"plain", "/r/disc.cue", "/r/disc.cue"},
       {"ESC and BEL", "/r\x1b]0;x\x07", "/r\\x1b]0;x\\x07"},
-      {"a UTF-8 C1 control", "A\xc2\x9b"
-                             "2J",
+      {"a UTF-8 C1 control",
+       "A\xc2\x9b"
+       "2J",
        "A\\xc2\\x9b2J"},
-      {"a raw CSI after ASCII", "A\x9b"
-                                "2J",
+      {"a raw CSI after ASCII",
+       "A\x9b"
+       "2J",
        "A\\x9b2J"},
       {"the first and the last raw C1 byte among UTF-8", "\xe3\x82\xbd\x80\x9f",
        "\xe3\x82\xbd\\x80\\x9f"},
