@@ -998,12 +998,15 @@ TEST(DiscImages, DamagedAndOddImages) {
     }
     EXPECT_EQ(res.out, dialogue_head() + want);
     EXPECT_EQ(res.status, r.status);
+#ifndef _WIN32
+    // Standard error is not captured there.
     if (r.err != nullptr) {
       std::string err = r.err;
       err.replace(err.find('@'), 1, 1, test_drive_letter());
       err.replace(err.find("<path>"), 6, path);
       EXPECT_EQ(res.err, err);
     }
+#endif
     if (r.out.find(k_last_ok) != std::string::npos) {
       EXPECT_EQ(read_bytes(out.file("LAST_01.WAV")), expected_wav(d.last, 33000));
     }
