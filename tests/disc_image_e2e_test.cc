@@ -162,6 +162,16 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
                 sector_size);
   };
 
+  // A second session of two data tracks: the volume to read, then one of
+  // other files, which a reader that takes the session's last track lists.
+  const rip_disc last_two_data = [&] {
+    const uint32_t lba = after_old;
+    const bytes volume = iso_image(files, true, lba).image;
+    const uint32_t next = lba + static_cast<uint32_t>(volume.size() / 2048);
+    return disc({data_track(old_volume, 1, 0, 1), data_track(volume, 2, lba, 2),
+                 data_track(iso_image({other}, false, next).image, 1, next, 2)},
+                2352);
+  }();
   struct row {
     const char* what;
     std::function<std::string()> make;  // writes the image, gives the path to map
@@ -479,6 +489,12 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
          EXPECT_TRUE(mds_write(d, t, "cooked", "Other Name.MDF"));
          return t + "/cooked.mds";
        }},
+      {"Alcohol: a last session of two data tracks, its first read",
+       [&] { EXPECT_TRUE(mds_write(last_two_data, t, "two-data")); return t + "/two-data.mds"; }},
+      {"Nero 2: disc-at-once, a last session of two data tracks, its first read",
+       [&] { return file("two-data.nrg", nrg_image(last_two_data, 2)); }},
+      {"CloneCD: a last session of two data tracks, its first read",
+       [&] { EXPECT_TRUE(ccd_write(last_two_data, t, "two-data")); return t + "/two-data.ccd"; }},
       {"Alcohol: the .mds, audio before the data in one session",
        [&] {
          EXPECT_TRUE(mds_write(
