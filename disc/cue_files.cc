@@ -84,7 +84,7 @@ img_file* cue_open_data(img_file* sheet, const std::string& sheet_path, disc_tra
   const uint64_t before = track.gaps + file_before[track.file];
   img_file* data = img_folder_open(folder, parts[track.file], data_path);
   if (data == nullptr) {
-    if (img_folder_has(folder, parts[track.file])) why->why = k_refused_data_not_file;
+    if (img_folder_has_other(folder, parts[track.file])) why->why = k_refused_data_not_file;
     img_folder_end(folder);
     return nullptr;
   }

@@ -39,7 +39,7 @@ img_file* open_beside(const std::string& path, const std::string& name, std::str
 bool beside_but_no_file(const std::string& path, const std::string& name) {
   img_folder* folder = img_folder_begin(path.substr(0, new_file_leaf_at(path.c_str())));
   if (folder == nullptr) return false;
-  bool has = img_folder_has(folder, {name});
+  bool has = img_folder_has_other(folder, {name});
   img_folder_end(folder);
   return has;
 }
