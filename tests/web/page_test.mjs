@@ -122,6 +122,13 @@ function shownOf(wav) {
   return { secs, wave: lo.concat(hi).map((v) => v >> 8) };
 }
 
+// A length as the list writes it: m:ss.cc, to the hundredth.
+function minutes(secs) {
+  const cs = Math.round(secs * 100);
+  const two = (v) => String(v).padStart(2, "0");
+  return `${Math.floor(cs / 6000)}:${two(Math.floor(cs / 100) % 60)}.${two(cs % 100)}`;
+}
+
 // The counts a finished pass ends with, from the console's log: its result
 // lines, its failures, its WAVs.
 function summaryOf(want) {
@@ -180,7 +187,7 @@ async function runCase(where, url, c, opts = {}) {
           off.slice(0, 2).map((x) => JSON.stringify({ name: x.name, secs: x.secs, wave: x.wave && x.wave.slice(0, 8) })).join("\n"));
     await page.evaluate(() => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok))));
     const rowTexts = await page.$$eval("#clips .row[data-id]", (l) => l.map((r) => [r.getAttribute("data-name"), r.querySelector(".len").textContent]));
-    const offRows = rowTexts.filter(([n, t]) => !want.wavs[n] || t !== shownOf(want.wavs[n]).secs.toFixed(2) + " s");
+    const offRows = rowTexts.filter(([n, t]) => !want.wavs[n] || t !== minutes(shownOf(want.wavs[n]).secs));
     check((clips.length === 0 || rowTexts.length > 0) && offRows.length === 0,
           `${name}: the rows drawn show the console's WAVs' lengths (${rowTexts.length}, ${offRows.length} differ)`, JSON.stringify(offRows.slice(0, 3)));
     if (got.state === "done") {
@@ -316,12 +323,12 @@ async function languages() {
             JSON.stringify(w));
       check(w.status.startsWith(ja.summaryAllRead.replace("{files}", counts.files).split("{clips}")[0]) && w.status.endsWith(ja.finished),
             "language ja: the summary is in Japanese", w.status);
-      check(w.lengths.length > 0 && w.lengths.every((t) => t.endsWith(" 秒")), "language ja: the lengths are in Japanese", JSON.stringify(w.lengths.slice(0, 3)));
+      check(w.lengths.length > 0 && w.lengths.every((t) => /^\d+:\d\d\.\d\d$/.test(t)), "language ja: the lengths are m:ss.cc", JSON.stringify(w.lengths.slice(0, 3)));
       await page.select("#lang", "en");
       await frames(page);
       w = await wording(page);
       check(w.lang === "en" && w.pick === en.pickFiles && w.status.startsWith(`${counts.files} voice files`) && w.meanings > 0 &&
-            w.lengths.every((t) => t.endsWith(" s")), "language ja, switched to English: the page is worded again in English", JSON.stringify(w));
+            w.lengths.every((t) => /^\d+:\d\d\.\d\d$/.test(t)), "language ja, switched to English: the page is worded again in English", JSON.stringify(w));
       await page.reload();
       w = await wording(page);
       check(w.lang === "en" && w.choice === "en" && w.pick === en.pickFiles && w.status === en.nothing,

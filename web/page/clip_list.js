@@ -83,7 +83,7 @@ function makeRow(r) {
   b.setAttribute("aria-label", say("play", { name: c.name }));
   var len = document.createElement("span");
   len.className = "len";
-  if (c.secs >= 0) len.textContent = say("clipLength", { s: c.secs.toFixed(2) });
+  if (c.secs >= 0) len.textContent = say("clipLength", { t: vvI18n.clipLength(c.secs) });
   el.appendChild(b);
   el.appendChild(len);
   if (c.wave >= 0) {
@@ -145,7 +145,7 @@ function render() {
     shown.set(n, el);
     if (n === focused && el.querySelector("button")) el.querySelector("button").focus({ preventScroll: true });
   }
-  clipCount.textContent = clips.length ? say("clipCount", { shown: rows.length - countHeadings(), all: live + failedClips }) : "";
+  clipCount.textContent = clips.length ? say("clipCount", { shown: count(rows.length - countHeadings()), all: count(live + failedClips) }) : "";
 }
 
 var headings = 0, headingsAt = 0;

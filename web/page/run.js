@@ -63,8 +63,12 @@ function finish(state, exitStatus, reason) {
 // it the clips it could make again; the log so far stays.
 function cancelRun() {
   if (document.body.getAttribute("data-state") !== "running") return;
-  var marks = { done: filesDone, files: listed.length };
+  var marks = { done: count(filesDone), files: count(listed.length) };
   if (pending.length > 0) takeBytes(new Uint8Array([0x0a]));
+  // The log keeps the lines so far, which tell of clips: it says last that
+  // none of them is kept.
+  addLine(say("runCancelledLog", marks));
+  queueLog();
   clearRun(true);
   document.body.removeAttribute("data-exit");
   document.body.setAttribute("data-state", "cancelled");
