@@ -29,8 +29,8 @@ import { pathToFileURL } from "node:url";
 import vm from "node:vm";
 
 import {
-  makeSampleFixtures, makeClipsDisc, makeBigImage, native, blocks, sameWavs, readZip, crc32,
-  launch, serve, openPage, pickFiles, dropFiles, waitDone, pageClips, playAndSave, saveZip, nextSave,
+  makeSampleFixtures, makeClipsDisc, makeBigImage, makePiecesDisc, native, blocks, sameWavs, readZip, crc32,
+  launch, serve, openPage, pickFiles, dropFiles, waitDone, pageClips, playAndSave, saveZip, saveAll, nextSave,
 } from "./page_harness.mjs";
 
 const argv = process.argv.slice(2);
@@ -61,7 +61,8 @@ const tables = {};
   vm.runInNewContext(fs.readFileSync(path.join(site, "lang.js"), "utf8"), { self: held });
   Object.assign(tables, held.vvLang);
 }
-const browser = await launch(kind, "en-US,en");
+const downloads = fs.mkdtempSync(path.join(work, "downloads-"));
+const browser = await launch(kind, "en-US,en", downloads);
 const server = await serve(site, work);
 const origin = server.origin;
 const fileUrl = pathToFileURL(path.join(site, "index.html")).href;
@@ -224,6 +225,41 @@ async function runCase(where, url, c, opts = {}) {
       await page.setViewport({ width: 390, height: 844 });
       await page.screenshot({ path: path.join(shots, `${kind}-phone.png`), fullPage: true });
     }
+  } finally {
+    await session.close();
+  }
+}
+
+// Save all through each way of saving this browser offers: a file picked
+// and a folder picked (Chromium), the download the service worker streams
+// (served) and a Blob downloaded (from disk, where there is no service
+// worker). Each ZIP must pass the three readers and hold the console's WAVs;
+// a folder must hold them as its files.
+const sinks = kind === "chromium"
+  ? [["file", "served"], ["folder", "served"], ["download", "served"], ["blob", "file://"]]
+  : [["download", "served"], ["blob", "file://"]];
+
+async function saveCase(what, disc, sink, where, opts = {}) {
+  const name = `saved through ${sink === "file" ? "a picked file" : sink === "folder" ? "a picked folder" : sink === "download" ? "the streamed download" : "a Blob"} (${where}), ${what}`;
+  if (onlyCase && !name.includes(onlyCase)) return;
+  const want = opts.want || native(nativeDir, work, disc);
+  const url = where === "served" ? origin + "/index.html" : fileUrl;
+  const upload = sink === "folder" && opts.upload;
+  const session = await openPage(browser, url, { origin, work, kind, sink, downloads, upload, server: upload ? server : null });
+  const { page } = session;
+  try {
+    await pickFiles(page, "#pick", [disc]);
+    const got = await waitDone(page, opts.timeout || 120000);
+    check(got.state === "done" && got.log === want.log, `${name}: the pass is the console's`);
+    const t0 = Date.now();
+    const saved = await saveAll(page, session, work, opts.timeout || 120000);
+    const secs = ((Date.now() - t0) / 1000).toFixed(1);
+    const said = await page.$eval("#save-status", (e) => e.textContent);
+    check(saved.saved === String(Object.keys(want.wavs).length), `${name}: the page says it saved every clip (${saved.saved}; ${secs} s)`, said);
+    const wavs = saved.wavs || (saved.file ? readZip(saved.file, work) : {});
+    check(sameWavs(wavs, want.wavs), `${name}: ${sink === "folder" ? "the folder holds" : "the ZIP passes unzip, 7z and bsdtar and holds"} the console's WAV files byte for byte`);
+    if (saved.file) fs.rmSync(saved.file, { force: true });
+    check(session.errors.length === 0, `${name}: no script error ${session.errors.join("; ")}`);
   } finally {
     await session.close();
   }
@@ -439,6 +475,9 @@ try {
         ordered: false, want });
   }
 
+  const piecesIso = makePiecesDisc(nativeDir, work);
+  for (const [sink, where] of sinks) await saveCase("clips of 8.6 MiB", piecesIso, sink, where);
+
   for (const c of refusals) await runRefusal(browser, c, "en");
 
   if (!onlyCase || "language".includes(onlyCase)) await languages();
@@ -505,6 +544,15 @@ try {
       { what: "the 600 MiB image", pick: "#pick", files: [bigIso], drive: bigIso, ordered: true },
       { upload: true, sample: every(2), timeout: 900000 });
 
+    // The same two discs through the other ways of saving (the picked file
+    // was the cases' own above).
+    for (const [what, disc] of [["the clips disc", clipsIso], ["the 600 MiB image", bigIso]]) {
+      const want = native(nativeDir, work, disc);
+      for (const [sink, where] of sinks) {
+        if (sink !== "file") await saveCase(what, disc, sink, where, { want, upload: true, timeout: 900000 });
+      }
+    }
+
     // A pick while the ZIP is being saved: the save stops, says so, and the
     // new run is the console's.
     if (!onlyCase) {
@@ -547,10 +595,13 @@ try {
         const cancelling = saveZip(page, session, work, 900000);
         const cancelled = await cancelling;
         const after = await page.evaluate(() => ({ said: document.getElementById("save-status").textContent,
+                                                   whole: document.body.getAttribute("data-saved-whole"),
+                                                   all: String(window.vvPageClips().length),
                                                    again: !document.getElementById("save-all").disabled,
                                                    button: document.getElementById("save-cancel").hidden }));
-        check(cancelled.saved === "failed" && after.said === en.cancelled && after.again && after.button,
-              "a save cancelled: it stops and says so, and Save all can be used again", JSON.stringify([cancelled.saved, after]));
+        const kept = en.keptFile.replace("{name}", en.zipName).replace("{done}", after.whole).replace("{all}", after.all);
+        check(cancelled.saved === "failed" && after.said === en.cancelled + kept && after.again && after.button,
+              "a save cancelled: it stops, says so and what the file holds, and Save all can be used again", JSON.stringify([cancelled.saved, after]));
       } finally {
         await session.close();
       }
