@@ -137,6 +137,20 @@ function summaryOf(want) {
            failed: (want.log.match(/^Failure > /gm) || []).length, clips: Object.keys(want.wavs).length };
 }
 
+// The lines the log has drawn, in its order: [line number, text]. The log
+// draws only the lines near its scroll; at a pass's end it stands at its end.
+async function drawnLog(page) {
+  await page.evaluate(() => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok))));
+  return page.$$eval("#log .line", (l) => l.map((e) => [Number(e.getAttribute("data-n")), e.textContent]).sort((a, b) => a[0] - b[0]));
+}
+
+// Whether the drawn lines are the last lines of log, its last one among them.
+function drawsTail(drawn, log) {
+  const lines = log.split("\n").slice(0, -1);
+  return drawn.length > 0 && drawn[drawn.length - 1][0] === lines.length - 1 &&
+         drawn.every(([n, t], i) => t === lines[n] && (i === 0 || n === drawn[i - 1][0] + 1));
+}
+
 // One run of the page over a case: the log and the clips against the
 // console's, what the list shows of them against the console's WAVs, the
 // summary, a sample of clips played and saved, then the ZIP.
@@ -159,6 +173,9 @@ async function runCase(where, url, c, opts = {}) {
     const sameLog = c.ordered ? got.log === want.log : JSON.stringify(blocks(got.log)) === JSON.stringify(blocks(want.log));
     check(sameLog && want.log.length > 0, `${name}: the log is the console's output`);
     if (!sameLog || process.env.VV_SHOW_LOGS) console.log("--- page\n" + got.log.slice(0, 4000) + "--- console\n" + want.log.slice(0, 4000));
+    const drawn = await drawnLog(page);
+    check(drawsTail(drawn, got.log), `${name}: the log draws its last lines, in order, its last line among them`,
+          JSON.stringify(drawn.slice(-3)));
     const clips = await pageClips(page);
     const names = clips.map((x) => x.name).sort();
     check(JSON.stringify(names) === JSON.stringify(Object.keys(want.wavs).sort()),
@@ -317,6 +334,8 @@ async function runRefusal(browserOf, c, lang) {
     check(got.log === want.log && want.log.includes("ファイルが存在しません。"), `${name}: the log is the console's output`,
           JSON.stringify(got.log) + " / " + JSON.stringify(want.log));
     check(why === String(c.why), `${name}: the core's reason reaches the page (${why})`);
+    const drawn = await drawnLog(page);
+    check(drawsTail(drawn, got.log) && drawn[0][0] === 0, `${name}: the log draws every line of it`, JSON.stringify(drawn));
     const says = lang === "ja" ? c.saysJa : c.says;
     check(says.every((t) => status.includes(t)), `${name}: the status says why`, status + "\n      wanted " + JSON.stringify(says));
     check(session.errors.length === 0, `${name}: no script error ${session.errors.join("; ")}`);
@@ -389,6 +408,77 @@ async function languages() {
     await frames(page);
     w = await wording(page);
     check(got.log === want.log && w.meanings > 0, "language en: the console's lines have their meanings beside them", JSON.stringify(w));
+  } finally {
+    await session.close();
+  }
+}
+
+// The log taken away: Save gives a text file of every line, UTF-8 with a
+// line break after each; Copy puts the same on the clipboard; Ctrl+A inside
+// the log selects the log, not the page, and a copy of it gives every line,
+// though only some are drawn; a selection of a few drawn lines copies as
+// those lines. The long log (a disc of many clips, with --big) has far more
+// lines than are drawn.
+async function logTakeAway(disc, what) {
+  const name = `the log taken away (${what})`;
+  const want = native(nativeDir, work, disc);
+  const session = await openPage(browser, origin + "/index.html", { origin, work });
+  const { page } = session;
+  try {
+    if (kind === "chromium") await page.browserContext().overridePermissions(origin, ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]);
+    await pickFiles(page, "#pick", [disc]);
+    const got = await waitDone(page, 600000);
+    check(got.log === want.log, `${name}: the pass is the console's`);
+    const before = await page.evaluate(() => window.vvTestSaves.length);
+    await page.click(".log-tools button[data-i18n=saveLog]");
+    const saved = await nextSave(page, session, before);
+    check(saved && saved.name === en.logName && saved.bytes.equals(Buffer.from(want.log, "utf8")),
+          `${name}: Save gives every line of the log as UTF-8 text`, saved && saved.bytes.subarray(0, 200).toString());
+    await page.click(".log-tools button[data-i18n=copyLog]");
+    await page.waitForFunction(() => document.querySelector(".log-tools [role=status]").textContent !== "", { timeout: 10000 });
+    const copied = await page.evaluate(async () => ({
+      said: document.querySelector(".log-tools [role=status]").textContent,
+      text: await navigator.clipboard.readText().catch(() => null),
+    }));
+    const lineCount = want.log.split("\n").length - 1;
+    check(copied.said === en.logCopied.replace("{n}", lineCount.toLocaleString("en")) && (kind !== "chromium" || copied.text === want.log),
+          `${name}: Copy puts every line on the clipboard${kind === "chromium" ? "" : " (the page says so; this browser's clipboard is not read back)"}`,
+          JSON.stringify({ said: copied.said, text: copied.text && copied.text.slice(0, 200) }));
+    await page.focus("#log");
+    await page.keyboard.down("Control");
+    await page.keyboard.press("a");
+    await page.keyboard.up("Control");
+    // A copy of what is selected, as the browser's copy command starts it.
+    const copyNow = () => page.evaluate(() => {
+      const ev = new ClipboardEvent("copy", { clipboardData: new DataTransfer(), bubbles: true, cancelable: true });
+      document.getElementById("log").dispatchEvent(ev);
+      return { text: ev.clipboardData.getData("text/plain"), taken: ev.defaultPrevented };
+    });
+    const sel = await page.evaluate(() => {
+      const s = window.getSelection();
+      const log = document.getElementById("log");
+      return { inLog: s.rangeCount > 0 && log.contains(s.getRangeAt(0).commonAncestorContainer),
+               title: s.containsNode(document.querySelector("h1"), true), text: s.toString().length };
+    });
+    check(sel.inLog && !sel.title && sel.text > 0, `${name}: Ctrl+A inside the log selects the log, not the page`, JSON.stringify(sel));
+    const all = (await copyNow()).text;
+    check(all === want.log, `${name}: a copy of the log selected whole gives every line`, JSON.stringify(all.slice(0, 200)));
+    const part = await page.evaluate(() => {
+      const shown = [...document.querySelectorAll("#log .line")].sort((a, b) => a.getAttribute("data-n") - b.getAttribute("data-n"));
+      const [a, , c] = shown.slice(-4);
+      const r = document.createRange();
+      r.setStart(a.firstChild, 3);
+      r.setEnd(c.firstChild, 5);
+      window.getSelection().removeAllRanges();
+      window.getSelection().addRange(r);
+      return Number(a.getAttribute("data-n"));
+    });
+    const lines = want.log.split("\n");
+    const wantPart = lines[part].slice(3) + "\n" + lines[part + 1] + "\n" + lines[part + 2].slice(0, 5);
+    const gotPart = (await copyNow()).text;
+    check(gotPart === wantPart, `${name}: a copy of three drawn lines gives them, a line break after each but the last`,
+          JSON.stringify([gotPart, wantPart]));
+    check(session.errors.length === 0, `${name}: no script error ${session.errors.join("; ")}`);
   } finally {
     await session.close();
   }
@@ -482,6 +572,7 @@ try {
 
   if (!onlyCase || "language".includes(onlyCase)) await languages();
   if (!onlyCase || "keyboard".includes(onlyCase)) await keyboard();
+  if (!onlyCase || "the log taken away".includes(onlyCase)) await logTakeAway(fx.iso, "the sample disc");
 
   if (flag("--big")) {
     // A voice file of 2 GiB - 1 byte (sparse): the console reads it whole and
@@ -534,6 +625,7 @@ try {
     fs.rmSync(edge, { recursive: true, force: true });
 
     const clipsIso = makeClipsDisc(nativeDir, work);
+    if (!onlyCase || "the log taken away".includes(onlyCase)) await logTakeAway(clipsIso, "the clips disc");
     const every = (n) => (clips) => clips.filter((_, i) => i % Math.ceil(clips.length / n) === 0);
     await runCase("served", origin + "/index.html",
       { what: "the clips disc", pick: "#pick", files: [clipsIso], drive: clipsIso, ordered: true },

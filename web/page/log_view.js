@@ -55,6 +55,7 @@ function lineElement(n) {
   var text = lines[n];
   var span = document.createElement("span");
   span.className = "line";
+  span.setAttribute("data-n", String(n));
   span.style.top = n * LINE + "px";
   span.textContent = text;
   if (text) {
@@ -79,11 +80,19 @@ function renderLog() {
       logShown.delete(n);
     }
   });
+  // The lines drawn are one run of the log, kept in its order in the
+  // document, so that a selection across them runs in the log's order.
+  /** @type {Element | null} */
+  var before = logSpace.firstElementChild;
   for (var n = first; n < last; n++) {
-    if (logShown.has(n)) continue;
-    var el = lineElement(n);
-    logSpace.appendChild(el);
-    logShown.set(n, el);
+    var el = logShown.get(n);
+    if (!el) {
+      el = lineElement(n);
+      logSpace.insertBefore(el, before);
+      logShown.set(n, el);
+    } else {
+      before = el.nextElementSibling;
+    }
   }
 }
 
@@ -117,9 +126,12 @@ function takeBytes(bytes) {
   queueLog();
 }
 
-// For automation and the browser's console: the whole log, as the
-// console program would have printed it (decoded), and the clips the page
-// holds.
-window.vvPageLog = function () {
-  return lines.map(function (l) { return l + "\n"; }).join("");
-};
+// Lines from..to - 1 of the log as text, each with its line break: the
+// console's lines as it printed them (decoded), and the page's own.
+/** @param {number} [from] @param {number} [to] */
+function logText(from, to) {
+  return lines.slice(from || 0, to === undefined ? lines.length : to).map(function (l) { return l + "\n"; }).join("");
+}
+
+// For automation and the browser's console: the whole log.
+window.vvPageLog = function () { return logText(); };

@@ -33,6 +33,8 @@ function clearRun(keepLog) {
     logShown.forEach(function (el) { el.remove(); });
     logShown.clear();
     logFollows = true;
+    logAll = false;
+    setLogToolsSaid(function () { return ""; });
     queueLog();
   }
   setSaveStatus(function () { return ""; });
