@@ -219,7 +219,8 @@ export function browserPath(kind) {
 // asking (Chromium's is set for each page's context: see openPage).
 export function launch(kind, lang, downloads) {
   if (kind === "firefox") {
-    const prefs = lang ? { "intl.accept_languages": lang } : {};
+    // A player may start by itself, as it does on a user's click.
+    const prefs = { "media.autoplay.default": 0, ...(lang ? { "intl.accept_languages": lang } : {}) };
     if (downloads) {
       Object.assign(prefs, { "browser.download.dir": downloads, "browser.download.folderList": 2,
                              "browser.download.useDownloadDir": true, "browser.download.always_ask_before_handling_new_types": false,
@@ -320,17 +321,22 @@ function installCatch(upload, sink) {
       createWritable: async () => {
         const t = token();
         let seq = 0;
-        let queue = [];
+        // The pieces go in order, one after another, each read when its turn
+        // comes; a write waits while two are still to go.
+        let last = Promise.resolve();
+        let waiting = 0;
         window.vvTestSaves.push({ token: t, name: o.suggestedName, how: "picked file" });
-        const sent = async (c, n) => { await new Promise((ok) => setTimeout(ok, 0)); await send(t, n, c); };
         return {
           write: async (c) => {
-            queue.push(sent(c, seq++));
-            if (queue.length > 2) await queue.shift();
+            const n = seq++;
+            waiting++;
+            const mine = last.then(() => new Promise((ok) => setTimeout(ok, 0))).then(() => send(t, n, c))
+              .finally(() => { waiting--; });
+            last = mine;
+            if (waiting > 2) await mine;
           },
           close: async () => {
-            for (const q of queue) await q;
-            queue = [];
+            await last;
             await send(t, "close", null);
           },
           abort: async () => {},

@@ -527,9 +527,33 @@ async function keyboard() {
     f = await focus();
     check(f.clip === clips[clips.length - 2].id, "keyboard: Up moves to the clip before", JSON.stringify(f));
     await page.keyboard.press("Home");
+    const listTop = () => page.$eval("#clips", (e) => e.getBoundingClientRect().top + window.scrollY);
+    const topBefore = await listTop();
     await page.keyboard.press("Enter");
     await page.waitForSelector(`#player[data-ready="${clips[0].id}"]`, { timeout: 30000 });
     check(true, "keyboard: Enter plays the clip");
+    await frames(page);
+    const topAfter = await listTop();
+    check(topAfter === topBefore, "keyboard: the first play moves nothing on the page", JSON.stringify([topBefore, topAfter]));
+    // Looped, so that it still plays when Escape comes.
+    const playingNow = await page.evaluate(async () => {
+      const a = document.getElementById("audio");
+      a.loop = true;
+      for (let i = 0; i < 50 && a.paused; i++) await new Promise((ok) => setTimeout(ok, 100));
+      return !a.paused;
+    });
+    await page.keyboard.press("p");
+    const inPlayer = await page.evaluate(() => document.activeElement && document.activeElement.id);
+    check(inPlayer === "audio", "keyboard: P goes from the list to the player", inPlayer);
+    await page.keyboard.press("Escape");
+    const stopped = await page.evaluate(() => ({ paused: document.getElementById("audio").paused, at: document.getElementById("audio").currentTime }));
+    // Headless Firefox has no sound device here: its player runs to the end
+    // at once and stops there, so only the going back to the start is seen.
+    check((playingNow || kind === "firefox") && stopped.paused && stopped.at === 0, "keyboard: Escape stops playing and goes back to the start",
+          JSON.stringify({ playingNow, ...stopped }));
+    await page.keyboard.press("p");
+    f = await focus();
+    check(f.clip === clips[0].id, "keyboard: P goes from the player back to its clip in the list", JSON.stringify(f));
     const before = await page.evaluate(() => window.vvTestSaves.length);
     await page.focus(`#clips .row[data-id="${clips[0].id}"] button`);
     await page.keyboard.press("s");

@@ -189,6 +189,26 @@ function focusRow(n) {
   if (b) b.focus({ preventScroll: true });
 }
 
+// Focuses clip id's row, wherever it is in the list.
+/** @param {number} id */
+function focusClip(id) {
+  if (rowsStale) rebuildRows();
+  for (var n = 0; n < rows.length; n++) {
+    if (rows[n].id === id) {
+      focusRow(n);
+      return;
+    }
+  }
+}
+
+// The player's keys are told beside the list's.
+var playerKeys = document.createElement("p");
+playerKeys.id = "player-keys";
+playerKeys.className = "hint";
+playerKeys.setAttribute("data-i18n", "stopKey");
+$("clip-keys").after(playerKeys);
+box.setAttribute("aria-describedby", "clip-keys player-keys");
+
 space.addEventListener("keydown", function (e) {
   var row = /** @type {Element} */ (e.target).closest(".row[data-id]");
   if (!row || e.altKey || e.ctrlKey || e.metaKey) return;

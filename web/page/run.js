@@ -13,7 +13,7 @@ function clearRun(keepLog) {
   worker = null;
   dropAsked(say("cancelled"));
   letGo();
-  player.hidden = true;
+  showPlayer(false);
   current = -1;
   clips = [];
   byName = {};
