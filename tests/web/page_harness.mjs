@@ -215,9 +215,10 @@ export function browserPath(kind) {
 
 // lang: the browser's languages ("ja", "en-US,en"), as its user would set
 // them; the system's when not given.
-// downloads: the folder where Firefox puts what the page downloads, without
-// asking (Chromium's is set for each page's context: see openPage).
-export function launch(kind, lang, downloads) {
+// opts.downloads: the folder where Firefox puts what the page downloads,
+// without asking (Chromium's is set for each page's context: see openPage).
+export function launch(kind, lang, opts = {}) {
+  const downloads = opts.downloads;
   if (kind === "firefox") {
     // A player may start by itself, as it does on a user's click.
     const prefs = { "media.autoplay.default": 0, ...(lang ? { "intl.accept_languages": lang } : {}) };
@@ -426,6 +427,7 @@ export async function openPage(browser, url, opts) {
     });
   }
   await page.evaluateOnNewDocument(installCatch, !!opts.upload, sink);
+  if (opts.init) await page.evaluateOnNewDocument(opts.init);
   if (opts.upload) url = url.replace(/index\.html$/, "upload.html");
   await page.goto(url);
   if (sink === "download") {
@@ -526,7 +528,8 @@ export async function playAndSave(page, session, clip) {
   }, clip.name);
   const button = await page.waitForSelector(`#clips .row[data-id="${clip.id}"] button`, { timeout: 10000 });
   await button.click();
-  await page.waitForSelector(`#player[data-ready="${clip.id}"]`, { timeout: 120000 });
+  const ready = await page.waitForSelector(`#player[data-ready="${clip.id}"]`, { timeout: 120000 }).then(() => true, () => false);
+  if (!ready) return null;
   // The player reads the WAV: its length is the clip's.
   await page.waitForFunction(() => document.getElementById("audio").readyState >= 1, { timeout: 30000 }).catch(() => {});
   const before = await page.evaluate(() => window.vvTestSaves.length);

@@ -62,7 +62,7 @@ const tables = {};
   Object.assign(tables, held.vvLang);
 }
 const downloads = fs.mkdtempSync(path.join(work, "downloads-"));
-const browser = await launch(kind, "en-US,en", downloads);
+const browser = await launch(kind, "en-US,en", { downloads });
 const server = await serve(site, work);
 const origin = server.origin;
 const fileUrl = pathToFileURL(path.join(site, "index.html")).href;
@@ -91,6 +91,17 @@ fs.copyFileSync(path.join(fx.disc, "INTER01.SND"), path.join(slashed, "INTER\\X.
 fs.copyFileSync(path.join(fx.disc, "INTER02.SND"), path.join(slashed, "INTER02.SND"));
 fs.copyFileSync(path.join(fx.disc, "INTER02.SND"), path.join(slashedHeld, "INTER02.SND"));
 
+// A voice that ends at its file's last byte: the sample disc with LAST.SND
+// cut just after its last voice.
+const eofDisc = path.join(work, "eof");
+{
+  const manifest = path.join(work, "eof.manifest");
+  execFileSync(path.join(nativeDir, "make-sample-disc"), [eofDisc, "--manifest", manifest], { stdio: "ignore" });
+  const last = fs.readFileSync(manifest, "utf8").trim().split("\n").map((l) => l.split("\t"))
+    .filter((f) => f[0] === "LAST.SND").map((f) => Number(f[1]) + Number(f[2]));
+  fs.truncateSync(path.join(eofDisc, "LAST.SND"), Math.max(...last));
+}
+
 const cases = [
   { what: "the ISO", pick: "#pick", files: [fx.iso], drive: fx.iso, ordered: true },
   { what: "the BIN/CUE pair", pick: "#pick", files: [fx.cue, fx.bin], drive: fx.cue, ordered: true },
@@ -103,6 +114,8 @@ const cases = [
   { what: "a file that is no image", pick: "#pick", files: [fx.junk], drive: fx.junk, ordered: true, failed: true },
   { what: "a Joliet ISO with a name past ASCII", pick: "#pick", files: [jolietIso], drive: jolietIso, ordered: true, logHas: wideLog },
   { what: "a folder with a name past ASCII", pick: folderPick, files: folderFiles(wide), drive: wide, ordered: false, logHas: wideLog },
+  { what: "a voice ending at its file's last byte", pick: "#pick", files: fs.readdirSync(eofDisc).map((f) => path.join(eofDisc, f)),
+    drive: eofDisc, ordered: false, play: "LAST_02.WAV" },
 ];
 
 // What the list shows of a WAV, taken from the console's file: its length
@@ -220,7 +233,7 @@ async function runCase(where, url, c, opts = {}) {
     const domRows = await page.$$eval("#clips .row", (l) => l.length);
     check(domRows <= 60, `${name}: the list holds only the rows near the screen (${domRows})`);
     if (clips.length > 0) {
-      const sample = opts.sample ? opts.sample(clips) : [clips[0]];
+      const sample = opts.sample ? opts.sample(clips) : c.play ? clips.filter((x) => x.name === c.play) : [clips[0]];
       for (const clip of sample) {
         const bytes = await playAndSave(page, session, clip);
         check(bytes !== null && want.wavs[clip.name] && bytes.equals(want.wavs[clip.name]),
@@ -413,6 +426,166 @@ async function languages() {
   }
 }
 
+// The filter finds clips by any part of their names, case ignored, spaces
+// around it too: the rows drawn are the clips whose names hold it.
+async function filtering() {
+  const want = native(nativeDir, work, fx.iso);
+  const all = Object.keys(want.wavs);
+  const session = await openPage(browser, origin + "/index.html", { origin, work });
+  const { page } = session;
+  try {
+    await pickFiles(page, "#pick", [fx.iso]);
+    await waitDone(page, 60000);
+    for (const text of ["inter01", "INTER01", "  Inter03_0 ", "_02", "last", "LAST_02.WAV", "nothing here"]) {
+      const drawn = await page.evaluate(async (text) => {
+        const f = document.getElementById("filter");
+        f.value = text;
+        f.dispatchEvent(new Event("input"));
+        await new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));
+        return [...document.querySelectorAll("#clips .row[data-id]")].map((r) => r.getAttribute("data-name")).sort();
+      }, text);
+      const wanted = all.filter((n) => n.toLowerCase().includes(text.trim().toLowerCase())).sort();
+      check(JSON.stringify(drawn) === JSON.stringify(wanted), `the filter "${text}": the rows are the clips whose names hold it, case ignored (${wanted.length})`,
+            JSON.stringify(drawn));
+    }
+    check(session.errors.length === 0, `the filter: no script error ${session.errors.join("; ")}`);
+  } finally {
+    await session.close();
+  }
+}
+
+// A picked file that changes after the pass: a clip of it cannot be made
+// again (only that clip: the others of its file or of others still are),
+// and is shown failed (its row marked, drawn again with the mark),
+// never played or saved as the clip; Save all leaves it out and says so.
+// Its bytes changed with its time kept (so the browser reads it without
+// complaint: only the check of the clip's CRC-32 tells), or the file gone.
+async function changedFiles() {
+  const changes = [
+    { what: "its bytes changed, its time kept", file: "INTER01.SND", clip: "INTER01_01.WAV", lost: ["INTER01_01.WAV"],
+      change: (f, voiceAt) => {
+        const keep = f + ".time";
+        fs.copyFileSync(f, keep);
+        execFileSync("touch", ["-r", f, keep]);
+        const fd = fs.openSync(f, "r+");
+        fs.writeSync(fd, Buffer.alloc(64, 0x11), 0, 64, voiceAt + 100);
+        fs.closeSync(fd);
+        execFileSync("touch", ["-r", keep, f]);
+        fs.rmSync(keep);
+      } },
+    { what: "it is gone", file: "INTER02.SND", clip: "INTER02_01.WAV", lost: ["INTER02_01.WAV", "INTER02_02.WAV", "INTER02_03.WAV"],
+      change: (f) => fs.rmSync(f) },
+  ];
+  for (const ch of changes) {
+    const name = `a picked file changed after the pass (${ch.what})`;
+    if (onlyCase && !name.includes(onlyCase)) continue;
+    const dir = path.join(work, "changed-" + ch.file);
+    const manifest = dir + ".manifest";
+    execFileSync(path.join(nativeDir, "make-sample-disc"), [dir, "--manifest", manifest], { stdio: "ignore" });
+    const voiceAt = Number(fs.readFileSync(manifest, "utf8").split("\n").find((l) => l.startsWith(ch.file)).split("\t")[1]);
+    const want = native(nativeDir, work, dir);
+    const session = await openPage(browser, origin + "/index.html", { origin, work });
+    const { page } = session;
+    try {
+      await pickFiles(page, "#pick", fs.readdirSync(dir).map((f) => path.join(dir, f)));
+      await waitDone(page, 60000);
+      ch.change(path.join(dir, ch.file), voiceAt);
+      const clips = await pageClips(page);
+      const clip = clips.find((x) => x.name === ch.clip);
+      await (await page.waitForSelector(`#clips .row[data-id="${clip.id}"] button`, { timeout: 10000 })).click();
+      await page.waitForFunction((name) => document.getElementById("now-name").textContent.includes(name) &&
+        document.getElementById("now-name").textContent !== name, { timeout: 30000 }, ch.clip).catch(() => {});
+      await frames(page);
+      const row = await page.evaluate((id) => {
+        const r = document.querySelector(`#clips .row[data-id="${id}"]`);
+        return { failed: !!(r && r.querySelector(".failed")), ready: document.getElementById("player").getAttribute("data-ready"),
+                 said: document.getElementById("now-name").textContent };
+      }, clip.id);
+      check(row.failed && row.ready !== String(clip.id) && row.said === en.clipFailed.replace("{name}", ch.clip),
+            `${name}: the clip is not played, and its row is drawn again marked failed`, JSON.stringify(row));
+      const zip = await saveZip(page, session, work, 120000);
+      const others = Object.fromEntries(Object.entries(want.wavs).filter(([n]) => !ch.lost.includes(n)));
+      const said = await page.$eval("#save-status", (e) => e.textContent);
+      const saved = zip.file ? readZip(zip.file, work) : {};
+      check(sameWavs(saved, others) && zip.saved === String(Object.keys(others).length) && said.includes(en.savedFailed.split("{failed}")[1]),
+            `${name}: Save all leaves out the clips it held that changed, saves the others, and says so`, JSON.stringify({ saved: zip.saved, names: Object.keys(saved), said }));
+      // The clips found failed by the save, not played: their rows too are
+      // drawn again with the mark.
+      await frames(page);
+      const marked = await page.evaluate((lost) => lost.map((n) => {
+        const r = document.querySelector(`#clips .row[data-name="${n}"]`);
+        return r ? !!r.querySelector(".failed") : null;
+      }), ch.lost);
+      check(marked.every((m) => m === true), `${name}: every clip left out is marked failed in the list`, JSON.stringify([ch.lost, marked]));
+      check(session.errors.length === 0, `${name}: no script error ${session.errors.join("; ")}`);
+    } finally {
+      await session.close();
+    }
+  }
+}
+
+// The page's workers, watched: each one made, which ran a pass, and whether
+// it was ended. Put into the page before its scripts.
+function watchWorkers() {
+  const Made = window.Worker;
+  window.vvTestWorkers = [];
+  window.Worker = class extends Made {
+    constructor(...args) {
+      super(...args);
+      this.vvTest = { ran: false, ended: false };
+      window.vvTestWorkers.push(this.vvTest);
+    }
+    postMessage(m, t) {
+      if (m && m.type === "run") this.vvTest.ran = true;
+      return super.postMessage(m, t);
+    }
+    terminate() {
+      this.vvTest.ended = true;
+      return super.terminate();
+    }
+  };
+}
+
+// Cancel, and a new pick while a pass runs, end the pass's worker at once:
+// it reads no further. (The page may start a worker ahead, for the next
+// pick: only a worker that was given a pass counts.)
+async function workersStopped() {
+  const name = "a pass's worker";
+  const longIso = makeBigImage(nativeDir, work, 200);
+  const want = native(nativeDir, work, fx.iso);
+  const session = await openPage(browser, origin + "/index.html", { origin, work, init: watchWorkers });
+  const { page } = session;
+  // Until a worker has a pass under way.
+  const underWay = () => page.evaluate(async () => {
+    for (let i = 0; i < 2000 && !window.vvTestWorkers.some((w) => w.ran && !w.ended); i++) await new Promise((ok) => setTimeout(ok, 5));
+    return document.body.dataset.state;
+  });
+  try {
+    await pickFiles(page, "#pick", [longIso]);
+    await underWay();
+    const cancel = await page.evaluate(() => {
+      const state = document.body.dataset.state;
+      document.getElementById("run-cancel").click();
+      return { state, after: document.body.dataset.state, ran: window.vvTestWorkers.filter((w) => w.ran) };
+    });
+    check(cancel.state === "running" && cancel.after === "cancelled" && cancel.ran.length === 1 && cancel.ran[0].ended,
+          `${name}: Cancel ends it`, JSON.stringify(cancel));
+    // Another file: the same one picked again is no new pick.
+    const longAgain = longIso.replace(/\.iso$/, "-again.iso");
+    fs.copyFileSync(longIso, longAgain);
+    await pickFiles(page, "#pick", [longAgain]);
+    const state = await underWay();
+    await pickFiles(page, "#pick", [fx.iso]);
+    const got = await waitDone(page, 60000);
+    const ran = await page.evaluate(() => window.vvTestWorkers.filter((w) => w.ran));
+    check(state === "running" && ran.length === 3 && ran[1].ended && got.log === want.log,
+          `${name}: a new pick while it runs ends it, and the new pick's pass is the console's`, JSON.stringify({ state, ran }));
+    check(session.errors.length === 0, `${name}: no script error ${session.errors.join("; ")}`);
+  } finally {
+    await session.close();
+  }
+}
+
 // The log taken away: Save gives a text file of every line, UTF-8 with a
 // line break after each; Copy puts the same on the clipboard; Ctrl+A inside
 // the log selects the log, not the page, and a copy of it gives every line,
@@ -597,6 +770,9 @@ try {
   if (!onlyCase || "language".includes(onlyCase)) await languages();
   if (!onlyCase || "keyboard".includes(onlyCase)) await keyboard();
   if (!onlyCase || "the log taken away".includes(onlyCase)) await logTakeAway(fx.iso, "the sample disc");
+  if (!onlyCase || "the filter".includes(onlyCase)) await filtering();
+  await changedFiles();
+  if (!onlyCase || "a pass's worker".includes(onlyCase)) await workersStopped();
 
   if (flag("--big")) {
     // A voice file of 2 GiB - 1 byte (sparse): the console reads it whole and

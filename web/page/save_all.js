@@ -136,10 +136,10 @@ async function saveWith(open) {
     var target = await open();
     if (!target) return;
     job.target = target;
-    var before = failedClips;
     var done = await writeAll(target.writer, job);
     if (job.run !== run) return;
-    var failedNow = failedClips - before;
+    // Every clip left out, whether found failed now or before.
+    var failedNow = failedClips;
     setSaveStatus(function () {
       var words = { done: count(done), name: target.name };
       var text = target.kind === "folder" ? say("savedFolder", words)
