@@ -847,7 +847,7 @@ try {
 
     // A pick while the ZIP is being saved: the save stops, says so, and the
     // new run is the console's.
-    if (!onlyCase) {
+    if (!onlyCase || "a pick during a save, a save cancelled".includes(onlyCase)) {
       const session = await openPage(browser, origin + "/index.html", { origin, work, server, upload: true });
       const { page } = session;
       try {

@@ -155,7 +155,7 @@ async function saveWith(open) {
     if (job.run !== run && !job.cancelled) return;
     var why = (e && e.message) || String(e);
     setSaveStatus(function () {
-      return (job.cancelled ? say("saveCancelled") : say("saveError", { why: why })) + savedSoFar(job);
+      return (job.cancelled ? say("cancelled") : say("saveError", { why: why })) + savedSoFar(job);
     });
     document.body.setAttribute("data-saved", "failed");
     document.body.setAttribute("data-saved-whole", String(job.done));
