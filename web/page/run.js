@@ -1,6 +1,7 @@
 // The run: a worker started over the picked files, what it says, and its end.
 
 var runCancel = /** @type {HTMLButtonElement} */ ($("run-cancel"));
+/** @type {Worker | null} */
 var worker = null;
 var run = 0; // counts the runs: answers of an earlier run's worker are ignored
 
@@ -46,6 +47,11 @@ function clearRun(keepLog) {
   queueRender();
 }
 
+/**
+ * @param {"done" | "failed"} state
+ * @param {number} exitStatus the console's
+ * @param {(() => string) | null} [reason] why nothing could be read, in words
+ */
 function finish(state, exitStatus, reason) {
   if (pending.length > 0) takeBytes(new Uint8Array([0x0a]));
   document.body.setAttribute("data-exit", String(exitStatus));
@@ -81,6 +87,11 @@ runCancel.addEventListener("click", cancelRun);
 
 // Why nothing could be read, in the page's words: the core's refusal
 // (the worker's paths given as the picked names), or what the pick lacked.
+/**
+ * @param {Refusal | null} refusal
+ * @param {{ files: PickedFile[], drive: string, folder: string }} pick
+ * @returns {(() => string) | null}
+ */
 function reasonOf(refusal, pick) {
   if (!refusal) return null;
   var f = refusal;
@@ -102,6 +113,7 @@ function reasonOf(refusal, pick) {
 
 // picked: [{ path, blob }]; folder: the picked folder's own name ("" for
 // files, or where the browser tells none).
+/** @param {PickedFile[]} picked @param {boolean} wasFolder @param {string} folderName */
 function start(picked, wasFolder, folderName) {
   clearRun(false);
   // A pick of no files (a cancelled dialog) changes nothing, but an empty
@@ -134,6 +146,7 @@ function start(picked, wasFolder, folderName) {
   var ended = false;
   w.onmessage = function (e) {
     if (mine !== run) return;
+    /** @type {FromWorker} */
     var m = e.data;
     if (m.type === "got" || m.type === "clip") answered(m);
     else if (m.type === "batch") {
@@ -146,7 +159,7 @@ function start(picked, wasFolder, folderName) {
       if (m.clips.length > 0) takeClips(m.clips, m.waves);
       showProgress();
     }
-    else if (m.type === "ready") w.postMessage({ type: "run", files: picked, drive: drive });
+    else if (m.type === "ready") tell(w, { type: "run", files: picked, drive: drive });
     else if (m.type === "listed") {
       listed.push({ name: m.name, size: m.size });
       listedTotal += m.size;
