@@ -352,7 +352,27 @@ function installCatch(upload, sink) {
       const root = await navigator.storage.getDirectory();
       const name = token();
       window.vvTestSaves.push({ token: name, name, how: "folder" });
-      return root.getDirectoryHandle(name, { create: true });
+      const dir = await root.getDirectoryHandle(name, { create: true });
+      // The folder as the page uses it; with vvTestCancelAtWrite set, Cancel
+      // saving is clicked as that write (counted over the folder's files) is made.
+      let writes = 0;
+      return {
+        name: dir.name,
+        removeEntry: (n, o) => dir.removeEntry(n, o),
+        getFileHandle: async (n, o) => {
+          const h = await dir.getFileHandle(n, o);
+          return { createWritable: async () => {
+            const w = await h.createWritable();
+            return {
+              write: (c) => {
+                if (++writes === window.vvTestCancelAtWrite) document.getElementById("save-cancel").click();
+                return w.write(c);
+              },
+              close: () => w.close(), abort: () => w.abort(),
+            };
+          } };
+        },
+      };
     };
   } else {
     delete window.showDirectoryPicker;
@@ -621,7 +641,8 @@ export async function saveAll(page, session, work, timeout) {
     await page.waitForSelector("body[data-saved]", { timeout });
     const saved = await page.evaluate(() => document.body.getAttribute("data-saved"));
     const save = await lastSave(page, before);
-    const wavs = saved === "failed" ? null : await folderFiles(page, session, save.token, timeout);
+    // What the folder holds, whether the save ended whole or not.
+    const wavs = await folderFiles(page, session, save.token, timeout);
     return { saved, wavs, how: "folder" };
   }
   if (session.sink === "download" || session.sink === "blob") {

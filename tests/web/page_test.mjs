@@ -764,6 +764,30 @@ try {
 
   const piecesIso = makePiecesDisc(nativeDir, work);
   for (const [sink, where] of sinks) await saveCase("clips of 8.6 MiB", piecesIso, sink, where);
+  // A folder save cancelled as the second WAV is written: the folder holds
+  // the first, whole, and not the one cut short; the page says so.
+  if (kind === "chromium" && (!onlyCase || "a folder save cancelled".includes(onlyCase))) {
+    const want = native(nativeDir, work, piecesIso);
+    const session = await openPage(browser, origin + "/index.html", { origin, work, kind, sink: "folder" });
+    const { page } = session;
+    try {
+      await pickFiles(page, "#pick", [piecesIso]);
+      await waitDone(page, 120000);
+      // A WAV of 8.6 MiB goes in three writes: the fourth begins the second.
+      await page.evaluate(() => { window.vvTestCancelAtWrite = 4; });
+      const saved = await saveAll(page, session, work, 120000);
+      const said = await page.$eval("#save-status", (e) => e.textContent);
+      const first = Object.keys(want.wavs).sort()[0];
+      const kept = en.keptFolder.replace("{done}", "1").replace("{all}", "2").replace("{last}", first);
+      check(saved.saved === "failed" && sameWavs(saved.wavs || {}, { [first]: want.wavs[first] }) &&
+            said.startsWith(en.cancelled) && said.endsWith(kept.slice(kept.indexOf("{name}") + 6)),
+            "a folder save cancelled: the folder holds the WAVs written whole, not the one cut short, and the page says so",
+            JSON.stringify({ saved: saved.saved, names: Object.keys(saved.wavs || {}), said }));
+      check(session.errors.length === 0, `a folder save cancelled: no script error ${session.errors.join("; ")}`);
+    } finally {
+      await session.close();
+    }
+  }
 
   for (const c of refusals) await runRefusal(browser, c, "en");
 
