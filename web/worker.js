@@ -332,15 +332,27 @@ function vvGet(m) {
   // again rather than a new one taken, so the pieces of a save cost no
   // memory the collector has to find.
   var bytes = m.spare && m.spare.byteLength >= total ? new Uint8Array(m.spare, 0, total) : new Uint8Array(total);
+  // A read that throws (a picked file gone or changed, which the browser
+  // refuses to read) fails the clip being made, not the others asked for.
+  /** @param {() => boolean} step */
+  var tried = function (step) {
+    try {
+      return step();
+    } catch (err) {
+      console.warn("a clip could not be made: " + err);
+      vvOpen.file = -1; // its voice file is opened afresh for the next clip
+      return false;
+    }
+  };
   for (var i = 0; i < segs.length; i++) {
     // Every segment is planned ok; the loop turns the ones that fail.
     var s = /** @type {Extract<Segment, { ok: true }>} */ (segs[i]), c = vvClips[s.id];
-    if (s.off === 0 && !vvCheck(s.id)) {
+    if (s.off === 0 && !tried(function () { return vvCheck(s.id); })) {
       segs[i] = { id: s.id, ok: false };
       continue;
     }
     // Its file was read again for another clip meanwhile, or can no longer be.
-    if (vvOpenFile(c.file) <= c.voice || !vvCopy(s.id, s.off, s.len, bytes, s.at)) {
+    if (!tried(function () { return vvOpenFile(c.file) > c.voice && vvCopy(s.id, s.off, s.len, bytes, s.at); })) {
       segs.length = i;
       segs.push({ id: s.id, ok: false });
       break;

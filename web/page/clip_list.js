@@ -83,7 +83,7 @@ function makeRow(r) {
   b.setAttribute("aria-label", say("play", { name: c.name }));
   var len = document.createElement("span");
   len.className = "len";
-  if (c.secs >= 0) len.textContent = say("clipLength", { s: c.secs.toFixed(2) });
+  if (c.secs >= 0) len.textContent = say("clipLength", { t: vvI18n.clipLength(c.secs) });
   el.appendChild(b);
   el.appendChild(len);
   if (c.wave >= 0) {
@@ -145,7 +145,7 @@ function render() {
     shown.set(n, el);
     if (n === focused && el.querySelector("button")) el.querySelector("button").focus({ preventScroll: true });
   }
-  clipCount.textContent = clips.length ? say("clipCount", { shown: rows.length - countHeadings(), all: live + failedClips }) : "";
+  clipCount.textContent = clips.length ? say("clipCount", { shown: count(rows.length - countHeadings()), all: count(live + failedClips) }) : "";
 }
 
 var headings = 0, headingsAt = 0;
@@ -188,6 +188,26 @@ function focusRow(n) {
   var b = el && el.querySelector("button");
   if (b) b.focus({ preventScroll: true });
 }
+
+// Focuses clip id's row, wherever it is in the list.
+/** @param {number} id */
+function focusClip(id) {
+  if (rowsStale) rebuildRows();
+  for (var n = 0; n < rows.length; n++) {
+    if (rows[n].id === id) {
+      focusRow(n);
+      return;
+    }
+  }
+}
+
+// The player's keys are told beside the list's.
+var playerKeys = document.createElement("p");
+playerKeys.id = "player-keys";
+playerKeys.className = "hint";
+playerKeys.setAttribute("data-i18n", "stopKey");
+$("clip-keys").after(playerKeys);
+box.setAttribute("aria-describedby", "clip-keys player-keys");
 
 space.addEventListener("keydown", function (e) {
   var row = /** @type {Element} */ (e.target).closest(".row[data-id]");

@@ -11,4 +11,7 @@ var $ = function (id) { return document.getElementById(id); };
 
 var LONG = 3000; // ms: a pass or a save that takes longer says how long it will still take
 
+/** @param {number} n bytes */
 function mib(n) { return vvI18n.bytes(n); }
+/** @param {number} n a count, grouped as the language groups digits */
+function count(n) { return vvI18n.count(n); }

@@ -65,6 +65,7 @@ function lineElement(n) {
   var text = lines[n];
   var span = document.createElement("span");
   span.className = "line";
+  span.setAttribute("data-n", String(n));
   span.style.top = tops[n] + "px";
   span.textContent = text;
   if (text) {
@@ -83,7 +84,7 @@ function settleTops() {
 }
 
 // The first line whose bottom is below y.
-function lineAt(y) {
+function lineBelow(y) {
   var lo = 0, hi = lines.length;
   while (lo < hi) {
     var mid = (lo + hi) >> 1;
@@ -98,19 +99,27 @@ function drawLines() {
   logSpace.style.height = tops[lines.length] + "px";
   if (logFollows) log.scrollTop = log.scrollHeight;
   var top = log.scrollTop, height = log.clientHeight || 320;
-  var first = Math.max(0, lineAt(top) - 10);
-  var last = Math.min(lines.length, lineAt(top + height) + 11);
+  var first = Math.max(0, lineBelow(top) - 10);
+  var last = Math.min(lines.length, lineBelow(top + height) + 11);
   logShown.forEach(function (el, n) {
     if (n < first || n >= last) {
       el.remove();
       logShown.delete(n);
     }
   });
+  // The lines drawn are one run of the log, kept in its order in the
+  // document, so that a selection across them runs in the log's order.
+  /** @type {Element | null} */
+  var before = logSpace.firstElementChild;
   for (var n = first; n < last; n++) {
-    if (logShown.has(n)) continue;
-    var el = lineElement(n);
-    logSpace.appendChild(el);
-    logShown.set(n, el);
+    var el = logShown.get(n);
+    if (!el) {
+      el = lineElement(n);
+      logSpace.insertBefore(el, before);
+      logShown.set(n, el);
+    } else {
+      before = el.nextElementSibling;
+    }
   }
   // The drawn lines as they wrapped: a changed height moves every line after it.
   var moved = false;
@@ -188,9 +197,12 @@ function takeBytes(bytes) {
   queueLog();
 }
 
-// For automation and the browser's console: the whole log, as the
-// console program would have printed it (decoded), and the clips the page
-// holds.
-window.vvPageLog = function () {
-  return lines.map(function (l) { return l + "\n"; }).join("");
-};
+// Lines from..to - 1 of the log as text, each with its line break: the
+// console's lines as it printed them (decoded), and the page's own.
+/** @param {number} [from] @param {number} [to] */
+function logText(from, to) {
+  return lines.slice(from || 0, to === undefined ? lines.length : to).map(function (l) { return l + "\n"; }).join("");
+}
+
+// For automation and the browser's console: the whole log.
+window.vvPageLog = function () { return logText(); };

@@ -12,6 +12,7 @@ function redraw() {
   queueRender();
   statusEl.textContent = statusNow();
   saveStatus.textContent = saveStatusNow();
+  logToolsSaid.textContent = logToolsNow();
   timeLeft.textContent = timeLeftNow();
   showInstall();
   if (current >= 0 && clips[current] && clips[current].failed) nowName.textContent = say("clipFailed", { name: clips[current].name });

@@ -5,7 +5,41 @@ var audio = /** @type {HTMLAudioElement} */ ($("audio"));
 var nowName = $("now-name");
 var saveOne = /** @type {HTMLAnchorElement} */ ($("save-one"));
 
-var playing = null; // { id, url }
+/** @type {{ id: number, url: string } | null} */
+var playing = null;
+
+// The player keeps its room from the start, unseen until a clip is in it,
+// so that the first play moves nothing on the page.
+/** @param {boolean} on */
+function showPlayer(on) {
+  player.hidden = false;
+  player.style.visibility = on ? "" : "hidden";
+}
+showPlayer(false);
+
+// Stops what plays, and goes back to its start.
+function stopPlaying() {
+  if (audio.paused && audio.currentTime === 0) return false;
+  audio.pause();
+  audio.currentTime = 0;
+  return true;
+}
+
+// The keys of the player, wherever the focus is but in a field: Escape
+// stops playing; P goes from the list to the player, and from the player
+// back to its clip's row in the list.
+document.addEventListener("keydown", function (e) {
+  if (e.altKey || e.ctrlKey || e.metaKey || e.defaultPrevented) return;
+  var t = /** @type {Element} */ (e.target);
+  if (t && t.closest && t.closest("input, select, textarea")) return;
+  if (e.key === "Escape") {
+    if (stopPlaying()) e.preventDefault();
+  } else if ((e.key === "p" || e.key === "P") && current >= 0 && player.style.visibility !== "hidden") {
+    e.preventDefault();
+    if (player.contains(t)) focusClip(current);
+    else audio.focus();
+  }
+});
 
 function letGo() {
   if (playing) URL.revokeObjectURL(playing.url);
@@ -37,7 +71,7 @@ async function play(id) {
   letGo();
   current = id;
   queueRender();
-  player.hidden = false;
+  showPlayer(true);
   nowName.textContent = c.name;
   if (!m.blob) {
     markFailed(id);

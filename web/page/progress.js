@@ -41,19 +41,19 @@ function showProgress() {
   progress.value = Math.min(bytes, listedTotal);
   var marks = { done: filesDone, files: listed.length, read: bytes, total: listedTotal, wavs: live };
   setStatus(function () {
-    return say("progress", { done: marks.done, files: marks.files, read: mib(marks.read),
-                             total: mib(marks.total), wavs: marks.wavs });
+    return say("progress", { done: count(marks.done), files: count(marks.files), read: mib(marks.read),
+                             total: mib(marks.total), wavs: count(marks.wavs) });
   });
   showTimeLeft(bytes);
 }
 
-// The end of a pass: the voice files that failed, the clips written, and
+// The end of a pass: the voice files that failed, the clips extracted, and
 // the bytes the reads really took in (a file refused unread counts none).
 function showSummary() {
   var marks = { files: listed.length, failed: Object.keys(failedFiles).length, clips: live, read: readNow };
   document.body.setAttribute("data-summary", JSON.stringify(marks));
   setStatus(function () {
-    var words = { files: marks.files, failed: marks.failed, clips: marks.clips, read: mib(marks.read) };
+    var words = { files: count(marks.files), failed: count(marks.failed), clips: count(marks.clips), read: mib(marks.read) };
     return say(marks.failed > 0 ? "summary" : "summaryAllRead", words) + say("finished");
   });
 }

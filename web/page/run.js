@@ -1,6 +1,7 @@
 // The run: a worker started over the picked files, what it says, and its end.
 
 var runCancel = /** @type {HTMLButtonElement} */ ($("run-cancel"));
+/** @type {Worker | null} */
 var worker = null;
 var run = 0; // counts the runs: answers of an earlier run's worker are ignored
 
@@ -8,7 +9,7 @@ var run = 0; // counts the runs: answers of an earlier run's worker are ignored
 // page loads, and again once a pass ends or is cancelled), so that a pick
 // goes straight to reading. Its "ready" is kept until the pick takes it.
 /** @type {{ w: Worker, ready: boolean } | null} */
-var spare = null;
+var spareWorker = null;
 function startWorker() {
   var src = "(" + vvWorkerMain.toString() + ")();";
   var url = URL.createObjectURL(new Blob([src], { type: "text/javascript" }));
@@ -17,13 +18,13 @@ function startWorker() {
   s.w.onmessage = function (e) { if (e.data && e.data.type === "ready") s.ready = true; };
   // One that fails to start is dropped: the pick starts its own, which says why.
   s.w.onerror = function () {
-    if (spare === s) spare = null;
+    if (spareWorker === s) spareWorker = null;
     s.w.terminate();
   };
   return s;
 }
 function warmWorker() {
-  if (!spare) spare = startWorker();
+  if (!spareWorker) spareWorker = startWorker();
 }
 
 // Ends what the page holds of a run: its worker, its clips and their
@@ -35,7 +36,7 @@ function clearRun(keepLog) {
   worker = null;
   dropAsked(say("cancelled"));
   letGo();
-  player.hidden = true;
+  showPlayer(false);
   current = -1;
   clips = [];
   byName = {};
@@ -51,6 +52,8 @@ function clearRun(keepLog) {
     failedFiles = {};
     filesDone = bytesDone = readAtLastFile = readNow = 0;
     forgetLines();
+    logAll = false;
+    setLogToolsSaid(function () { return ""; });
   }
   setSaveStatus(function () { return ""; });
   document.body.removeAttribute("data-saved");
@@ -61,6 +64,11 @@ function clearRun(keepLog) {
   queueRender();
 }
 
+/**
+ * @param {"done" | "failed"} state
+ * @param {number} exitStatus the console's
+ * @param {(() => string) | null} [reason] why nothing could be read, in words
+ */
 function finish(state, exitStatus, reason) {
   if (pending.length > 0) takeBytes(new Uint8Array([0x0a]));
   setTimeout(warmWorker, 0);
@@ -81,8 +89,12 @@ function finish(state, exitStatus, reason) {
 // it the clips it could make again; the log so far stays.
 function cancelRun() {
   if (document.body.getAttribute("data-state") !== "running") return;
-  var marks = { done: filesDone, files: listed.length };
+  var marks = { done: count(filesDone), files: count(listed.length) };
   if (pending.length > 0) takeBytes(new Uint8Array([0x0a]));
+  // The log keeps the lines so far, which tell of clips: it says last that
+  // none of them is kept.
+  addLine(say("runCancelledLog", marks));
+  queueLog();
   clearRun(true);
   document.body.removeAttribute("data-exit");
   document.body.setAttribute("data-state", "cancelled");
@@ -94,6 +106,11 @@ runCancel.addEventListener("click", cancelRun);
 
 // Why nothing could be read, in the page's words: the core's refusal
 // (the worker's paths given as the picked names), or what the pick lacked.
+/**
+ * @param {Refusal | null} refusal
+ * @param {{ files: PickedFile[], drive: string, folder: string }} pick
+ * @returns {(() => string) | null}
+ */
 function reasonOf(refusal, pick) {
   if (!refusal) return null;
   var f = refusal;
@@ -115,6 +132,7 @@ function reasonOf(refusal, pick) {
 
 // picked: [{ path, blob }]; folder: the picked folder's own name ("" for
 // files, or where the browser tells none).
+/** @param {PickedFile[]} picked @param {boolean} wasFolder @param {string} folderName */
 function start(picked, wasFolder, folderName) {
   clearRun(false);
   // A pick of no files (a cancelled dialog) changes nothing, but an empty
@@ -139,13 +157,14 @@ function start(picked, wasFolder, folderName) {
   setStatus(function () {
     return say("reading", { what: drive !== "" ? drive : pick.folder !== "" ? pick.folder : say("readingFiles", { n: picked.length }) });
   });
-  var taken = spare || startWorker();
-  spare = null;
+  var taken = spareWorker || startWorker();
+  spareWorker = null;
   var w = taken.w;
   worker = w;
   var ended = false;
   w.onmessage = function (e) {
     if (mine !== run) return;
+    /** @type {FromWorker} */
     var m = e.data;
     if (m.type === "got" || m.type === "clip") answered(m);
     else if (m.type === "batch") {
@@ -158,7 +177,7 @@ function start(picked, wasFolder, folderName) {
       if (m.clips.length > 0) takeClips(m.clips, m.waves);
       showProgress();
     }
-    else if (m.type === "ready") w.postMessage({ type: "run", files: picked, drive: drive });
+    else if (m.type === "ready") tell(w, { type: "run", files: picked, drive: drive });
     else if (m.type === "listed") {
       listed.push({ name: m.name, size: m.size });
       listedTotal += m.size;

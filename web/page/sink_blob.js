@@ -1,12 +1,16 @@
-// A ZIP built in the browser's memory in parts, then offered as a download.
+// A sink into the browser's memory: the ZIP gathers as a Blob of parts, and
+// once whole is offered as a download of that Blob.
 
+/** @param {string} name @returns {Sink} */
 function blobSink(name) {
-  var parts = [], size = 0;
+  /** @type {Blob[] | null} */
+  var parts = [];
+  var size = 0;
   return {
     name: name, kind: "blob",
-    write: async function (c) {
-      parts.push(new Blob([c]));
-      size += c.length;
+    write: async function (piece) {
+      parts.push(new Blob([piece]));
+      size += piece.length;
     },
     close: async function () {
       var blob = new Blob(parts, { type: "application/zip" });
@@ -29,24 +33,5 @@ function blobSink(name) {
       setTimeout(function () { URL.revokeObjectURL(a.href); }, 60000);
     },
     abort: async function () { parts = null; },
-  };
-}
-
-// A ZIP writer where web/zip.js has none yet: the entries gather as Blobs
-// and the archive is built once whole, then handed to the sink in pieces.
-function zipWriter(sink) {
-  if (typeof vvZip.writer === "function") return vvZip.writer(sink);
-  var entries = [], open = null;
-  return {
-    begin: async function (name, size, crc) { open = { name: name, crc: crc, parts: [] }; },
-    write: async function (c) { open.parts.push(c.slice()); },
-    end: async function () { entries.push({ name: open.name, crc: open.crc, blob: new Blob(open.parts) }); open = null; },
-    finish: async function () {
-      var zip = vvZip.build(entries);
-      for (var at = 0; at < zip.size; at += PIECE) {
-        await sink.write(new Uint8Array(await zip.slice(at, at + PIECE).arrayBuffer()));
-      }
-      await sink.close();
-    },
   };
 }

@@ -2,25 +2,36 @@
 // fetch of ./vv-download/<id>/<name> with the bytes posted on a port,
 // asking for each piece as the download takes it. null where there is no
 // such worker (file://, a first visit, a browser without them).
+/** @param {string} name @returns {Promise<Sink | null>} */
 async function downloadSink(name) {
   var sw = navigator.serviceWorker;
   if (!/^https?:$/.test(location.protocol) || !sw || !sw.controller) return null;
   var ch = new MessageChannel();
   var id = Date.now().toString(36) + Math.random().toString(36).slice(2);
-  var credit = 0, waiting = null, gone = null, ready = null;
+  var credit = 0;
+  /** @type {(() => void) | null} */
+  var waiting = null;
+  /** @type {Error | null} */
+  var gone = null;
+  /** @type {(ok: boolean) => void} */
+  var ready = function () {};
+  /** @type {Promise<boolean>} */
   var readyP = new Promise(function (ok) { ready = ok; });
   ch.port1.onmessage = function (e) {
+    /** @type {DownloadToPage} */
     var m = e.data || {};
     if (m.type === "ready") ready(true);
     else if (m.type === "pull") credit++;
-    else if (m.type === "cancel") gone = new Error(say("cancelled"));
+    else if (m.type === "cancel") gone = new Error(say("downloadCancelled"));
     if (waiting && (credit > 0 || gone)) {
       var w = waiting;
       waiting = null;
       w();
     }
   };
-  sw.controller.postMessage({ type: "vv-download", id: id, name: name }, [ch.port2]);
+  /** @type {DownloadOpen} */
+  var open = { type: "vv-download", id: id, name: name };
+  sw.controller.postMessage(open, [ch.port2]);
   var ok = await Promise.race([readyP, new Promise(function (done) { setTimeout(function () { done(false); }, 3000); })]);
   if (!ok) {
     ch.port1.close();
@@ -30,18 +41,22 @@ async function downloadSink(name) {
   frame.hidden = true;
   frame.src = "vv-download/" + id + "/" + encodeURIComponent(name);
   document.body.appendChild(frame);
+  /** @param {DownloadToWorker} m @param {Transferable[]} [transfer] */
+  var tell = function (m, transfer) { ch.port1.postMessage(m, transfer || []); };
   var drop = function () { setTimeout(function () { frame.remove(); ch.port1.close(); }, 60000); };
   return {
     name: name, kind: "download",
-    write: async function (c) {
-      while (credit === 0 && !gone) await new Promise(function (w) { waiting = w; });
+    // The piece is this sink's: its buffer goes to the service worker. A
+    // view of part of a buffer is cut out first, not the whole sent.
+    write: async function (piece) {
+      while (credit === 0 && !gone) await new Promise(function (w) { waiting = function () { w(undefined); }; });
       if (gone) throw gone;
       credit--;
-      var whole = c.byteOffset === 0 && c.byteLength === c.buffer.byteLength;
-      var bytes = whole ? c : c.slice();
-      ch.port1.postMessage({ type: "chunk", chunk: bytes }, [bytes.buffer]);
+      var whole = piece.byteOffset === 0 && piece.byteLength === piece.buffer.byteLength;
+      var bytes = whole ? piece : piece.slice();
+      tell({ type: "chunk", chunk: bytes }, [bytes.buffer]);
     },
-    close: async function () { ch.port1.postMessage({ type: "done" }); drop(); },
-    abort: async function () { ch.port1.postMessage({ type: "abort" }); drop(); },
+    close: async function () { tell({ type: "done" }); drop(); },
+    abort: async function () { tell({ type: "abort" }); drop(); },
   };
 }
