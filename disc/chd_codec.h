@@ -1,3 +1,8 @@
+// The codecs of a CHD image's hunks: one call decodes one hunk, whatever its codec. The container
+// (header, hunk map, metadata) lives apart from this and checks each decoded hunk's CRC against the
+// map; the codec does not. Each codec is a small adapter over the library made for it (zlib, liblzma,
+// libFLAC, libzstd); the CD codecs split a hunk into sector data and subcode and remake what the
+// writer left out (sync pattern, Mode 1 ECC).
 #pragma once
 #include <cstddef>
 #include <cstdint>
