@@ -16,6 +16,7 @@
 #endif
 
 #include "disc/chd_codec.h"
+#include "disc/chd_map.h"
 #include "tests/test_support.h"
 #include "tools/iso_writer.h"
 #include "tools/raw_sectors.h"
@@ -1059,6 +1060,60 @@ TEST(DiscImages, CueSheetsThatAreRefused) {
 }
 
 #ifndef _WIN32
+// A CHD hunk that fails its CRC or does not decode fails the voice file whose
+// bytes it holds, with the read-failed message; the other files are read.
+TEST(DiscImages, ADamagedChdHunkFailsOnlyTheFileItHolds) {
+  if (!chd_codecs_built()) GTEST_SKIP() << "a build without the codec libraries reads no CHD";
+  iso_file a, b;
+  a.name = "INTER01.SND";
+  a.data = snd_file({tone(20000, 1)});  // 20 sectors: whole hunks of its own
+  const std::vector<int16_t> last = tone(3000, 2);
+  b.name = "LAST.SND";
+  b.data = snd_file({last});
+  iso_layout l = iso_image({a, b}, false);
+  l.image.resize(300 * 2048);
+  // The hunk of 8 frames that holds INTER01's sectors 8 to 15.
+  const uint64_t hunk = (l.data_lba[0] + 8) / 8;
+  struct row {
+    const char* what;
+    std::function<void(bytes& chd, uint64_t at, uint32_t length)> damage;  // its stored bytes
+  };
+  const row rows[] = {
+      {"a byte of the hunk changed: its CRC fails",
+       [](bytes& c, uint64_t at, uint32_t n) { c[at + n / 2] ^= 0x01; }},
+      {"the hunk's bytes zeroed: it does not decode",
+       [](bytes& c, uint64_t at, uint32_t n) {
+         std::fill(c.begin() + static_cast<long>(at), c.begin() + static_cast<long>(at + n), 0);
+       }},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    temp_dir t, out;
+    ASSERT_TRUE(write_bytes(t.file("v.bin"), raw_from_cooked(l.image, 1)));
+    const std::string cue = "FILE v.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n";
+    ASSERT_TRUE(write_bytes(t.file("v.cue"), bytes(cue.begin(), cue.end())));
+    const std::string cmd = "chdman createcd -f -c cdzl -i '" + t.file("v.cue") + "' -o '" +
+                            t.file("v.chd") + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    bytes c = read_bytes(t.file("v.chd"));
+    chd_header h;
+    ASSERT_EQ(chd_read_header(c.data(), c.size(), &h), 0);
+    const size_t map = static_cast<size_t>(h.map_offset);
+    std::vector<chd_hunk> m;
+    const size_t map_bytes =
+        size_t{c[map]} << 24 | size_t{c[map + 1]} << 16 | size_t{c[map + 2]} << 8 | c[map + 3];
+    ASSERT_EQ(chd_decode_map(h, &c[map], &c[map + 16], map_bytes, &m), 0);
+    ASSERT_LT(m[hunk].kind, k_hunk_self);  // stored in the file, compressed or not
+    r.damage(c, m[hunk].offset, m[hunk].length);
+    ASSERT_TRUE(write_bytes(t.file("v.chd"), c));
+    run_result res = run_on_image(t.file("v.chd"), out.path);
+    EXPECT_EQ(res.out, dialogue_head() + k_read_failed + "Failure > INTER01.SND\n\n" + k_last_ok);
+    EXPECT_EQ(res.status, 0);
+    EXPECT_EQ(list_dir(out.path), "LAST_01.WAV");
+    EXPECT_EQ(read_bytes(out.file("LAST_01.WAV")), expected_wav(last, 33000));
+  }
+}
+
 // A refusal keeps standard output as it is and says on standard error what was
 // recognised and what failed; no refusal reads an older session instead.
 TEST(DiscImages, RefusalsSayWhy) {
