@@ -514,6 +514,18 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
                         return chd("chd1.cue", codec);
                       }});
     }
+    rows.push_back({"CHD of a DVD (DVD metadata): lzma, zlib and flac hunks", [&] {
+                      // chdman 0.251 makes no DVD CHD; it writes the ISO's sectors as
+                      // one, marks it so and compresses the copy.
+                      const std::string raw = t + "/dvd0.chd", out = t + "/dvd.chd";
+                      const std::string cmd =
+                          "chdman createraw -f -hs 4096 -us 2048 -c none -i '" + t +
+                          "/joliet.iso' -o '" + raw + "' && chdman addmeta -i '" + raw +
+                          "' -t 'DVD ' -vt '' && chdman copy -f -c lzma,zlib,flac -i '" + raw +
+                          "' -o '" + out + "'";
+                      EXPECT_EQ(std::system((cmd + " >/dev/null 2>&1").c_str()), 0) << cmd;
+                      return out;
+                    }});
     rows.push_back(
         {"CHD: audio before (sectors counted from the disc) and after the data", [&] {
            file("chd2.bin",
