@@ -113,7 +113,9 @@ struct huffman {
   }
 };
 
-uint64_t be48_at(const uint8_t* p) { return uint64_t{be32_at(p)} << 16 | (uint64_t{p[4]} << 8) | p[5]; }
+uint64_t be48_at(const uint8_t* p) {
+  return uint64_t{be32_at(p)} << 16 | (uint64_t{p[4]} << 8) | p[5];
+}
 
 }  // namespace
 
@@ -183,7 +185,7 @@ int chd_decode_map(const chd_header& h, const uint8_t* head, const uint8_t* bits
       continue;
     }
     int v = tree.decode(b);
-    if (v < 0) return -1;
+    if (v < 0 || b.over) return -1;
     if (v == k_code_rle_small) {
       int r = tree.decode(b);
       if (r < 0) return -1;
@@ -218,7 +220,8 @@ int chd_decode_map(const chd_header& h, const uint8_t* head, const uint8_t* bits
       case k_hunk_stored:
         e.kind = code;
         e.offset = at;
-        e.length = code == k_hunk_stored ? h.hunk_bytes : static_cast<uint32_t>(b.read(length_bits));
+        e.length =
+            code == k_hunk_stored ? h.hunk_bytes : static_cast<uint32_t>(b.read(length_bits));
         e.crc = static_cast<uint16_t>(b.read(16));
         e.has_crc = true;
         at += e.length;
@@ -252,6 +255,7 @@ int chd_decode_map(const chd_header& h, const uint8_t* head, const uint8_t* bits
       default:
         return -1;
     }
+    if (b.over) return -1;
     // A copy of a hunk comes from one before it, which the writer had seen.
     if (e.kind == k_hunk_self && e.offset >= i) return -1;
     uint8_t r[12];

@@ -67,7 +67,7 @@ bool parse_text(const std::string& text, bool gaps, chd_track* t, uint64_t* preg
 }
 
 const char* binary_type(uint32_t v) {
-  static const char* const names[] = {"MODE1",       "MODE1_RAW",      "MODE2", "MODE2_FORM1",
+  static const char* const names[] = {"MODE1",       "MODE1_RAW",      "MODE2",     "MODE2_FORM1",
                                       "MODE2_FORM2", "MODE2_FORM_MIX", "MODE2_RAW", "AUDIO"};
   return v < 8 ? names[v] : "";
 }
