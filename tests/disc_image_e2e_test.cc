@@ -1303,6 +1303,17 @@ TEST(DiscImages, RefusalsSayWhy) {
          return chd_patched(t, [](bytes& b) { b.resize(map_of(b) + 12); });
        },
        "a CHD image that is cut short (it ends before its hunk map or metadata)", true},
+      {"a CHD image whose data track's type is not known, a control byte in it",
+       [&](const std::string& t) {
+         return chd_patched(t, [](bytes& b) {
+           const std::string from = "TYPE:MODE1_RAW";
+           auto at = std::search(b.begin(), b.end(), from.begin(), from.end());
+           EXPECT_NE(at, b.end());
+           at[10] = 0x1b;
+         });
+       },
+       "a CHD image whose data track (track 1, type MODE1\\x1bRAW) is in a mode that is not read",
+       true},
       {"a CHD image of audio alone",
        [&](const std::string& t) {
          EXPECT_TRUE(write_bytes(t + "/a.bin", bytes(2352 * 40, 0x11)));
