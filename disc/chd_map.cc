@@ -1,5 +1,6 @@
 #include "disc/chd_map.h"
 
+#include <array>
 #include <cstring>
 
 #include "platform/byte_order.h"
@@ -120,13 +121,20 @@ uint64_t be48_at(const uint8_t* p) {
 }  // namespace
 
 uint16_t chd_crc16(const uint8_t* p, size_t n, uint16_t start) {
-  uint32_t crc = start;
-  for (size_t i = 0; i < n; ++i) {
-    crc ^= uint32_t{p[i]} << 8;
-    for (int k = 0; k < 8; ++k) crc = (crc & 0x8000) != 0 ? (crc << 1) ^ 0x1021 : crc << 1;
-    crc &= 0xFFFF;
-  }
-  return static_cast<uint16_t>(crc);
+  // Every decoded hunk passes through here: a byte at a time by table.
+  static const auto table = [] {
+    std::array<uint16_t, 256> t{};
+    for (uint32_t b = 0; b < 256; ++b) {
+      uint32_t crc = b << 8;
+      for (int k = 0; k < 8; ++k) crc = (crc & 0x8000) != 0 ? (crc << 1) ^ 0x1021 : crc << 1;
+      t[b] = static_cast<uint16_t>(crc);
+    }
+    return t;
+  }();
+  uint16_t crc = start;
+  for (size_t i = 0; i < n; ++i)
+    crc = static_cast<uint16_t>((crc << 8) ^ table[((crc >> 8) ^ p[i]) & 0xFF]);
+  return crc;
 }
 
 int chd_read_header(const uint8_t* p, size_t n, chd_header* h) {
