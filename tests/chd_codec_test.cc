@@ -315,4 +315,57 @@ TEST(ChdCodec, AHunkOf65536BytesOrMoreHasAThreeByteSectorLength) {
   }
 }
 
+// The map's every kind and short form: copies of the same hunk again and of the next one, parent
+// units at the hunk's own place, again and one hunk on, runs short and long (past one long run's
+// 274 hunks), and lengths and references that need many bits.
+std::vector<chd_map_entry> every_kind_map() {
+  std::vector<chd_map_entry> m;
+  uint64_t at = 1000;
+  auto stored = [&](uint8_t kind, uint32_t len) {
+    m.push_back({kind, len, at, uint16_t(m.size() * 7919)});
+    at += len;
+  };
+  stored(0, 300);
+  stored(chd_uncompressed, 19584);
+  for (int k = 0; k < 5; ++k) m.push_back({chd_self, 0, 0, 0});  // self, then self again x4
+  m.push_back({chd_self, 0, 1, 0});                                // the next one
+  for (uint32_t k = 0; k < 300; ++k) stored(uint8_t(k % 2 == 0 ? 1 : 3), 19000 + k);
+  for (int k = 0; k < 280; ++k) stored(2, 17);  // a run longer than one long run holds
+  const uint64_t h = m.size();
+  m.push_back({chd_parent, 0, h * 8, 0});         // its own place
+  m.push_back({chd_parent, 0, h * 8, 0});         // again
+  m.push_back({chd_parent, 0, h * 8 + 8, 0});     // one hunk on
+  m.push_back({chd_parent, 0, 123456789, 0});     // anywhere
+  m.push_back({chd_self, 0, 500, 0});
+  stored(0, 5);
+  return m;
+}
+
+TEST(ChdMap, EveryKindComesBackAndEveryShorterMapIsRefused) {
+  const std::vector<chd_map_entry> m = every_kind_map();
+  const bytes packed = chd_map_encode(m, 8 * k_frame, k_frame);
+  ASSERT_FALSE(packed.empty());
+  std::vector<chd_map_entry> back;
+  ASSERT_TRUE(chd_map_decode(packed.data(), packed.size(), uint32_t(m.size()), 8 * k_frame, k_frame,
+                             &back));
+  EXPECT_EQ(chd_map_expand(back), chd_map_expand(m));
+  // The runs and short forms keep the map small: well under 2 bytes a hunk here, lengths and CRCs
+  // of the 582 compressed hunks included.
+  EXPECT_LT(packed.size(), 582 * 5u);
+  for (size_t n = 0; n < packed.size(); ++n) {
+    bytes cut(packed.begin(), packed.begin() + long(n));
+    if (n >= 4) cut[0] = cut[1] = 0, cut[2] = uint8_t((n - 16 + 0) >> 8), cut[3] = uint8_t(n - 16);
+    if (n >= 16 && chd_map_decode(cut.data(), n, uint32_t(m.size()), 8 * k_frame, k_frame, &back)) {
+      ADD_FAILURE() << "a map cut to " << n << " bytes was read";
+      break;
+    }
+  }
+  for (size_t at : {size_t(10), size_t(11), size_t(17), packed.size() / 2}) {
+    bytes bad = packed;
+    bad[at] ^= 0x10;
+    EXPECT_FALSE(chd_map_decode(bad.data(), bad.size(), uint32_t(m.size()), 8 * k_frame, k_frame, &back))
+        << at;
+  }
+}
+
 }  // namespace

@@ -23,6 +23,7 @@
 //
 // Exit status 0, or 1 with the reason on standard error.
 #include <nettle/sha1.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -299,7 +300,6 @@ bytes old_header(int version, const disc_data& d, uint32_t hunk_bytes) {
   std::memcpy(h.data(), "MComprHD", 8);
   put_be(&h[8], h.size(), 4);
   put_be(&h[12], uint64_t(version), 4);
-  put_be(&h[20], 2, 4);  // zlib+, as such CD images were made
   put_be(&h[24], (d.data.size() + hunk_bytes - 1) / hunk_bytes, 4);
   put_be(&h[28], d.data.size(), 8);
   put_be(&h[version == 3 ? 76 : 44], hunk_bytes, 4);
@@ -329,8 +329,24 @@ int main(int argc, char** argv) {
   auto hunk_at = [&](uint32_t h) { return data.data() + size_t(h) * hunk_bytes; };
 
   if (o.version != 5) {
-    // Recognised by its header alone; the metadata follow it so that a reader sees a CD.
+    // Header, a map of 16-byte entries (offset 8, CRC-32 4, length 3, flags 1: 2 for a hunk
+    // stored uncompressed) with the end-of-list cookie after it, the hunks, the metadata: enough
+    // for chdman to read it and for our reader to refuse it.
     bytes h = old_header(o.version, d, hunk_bytes);
+    uint64_t at = h.size() + uint64_t(hunks) * 16 + 16;
+    for (uint32_t k = 0; k < hunks; ++k) {
+      uint8_t e[16] = {};
+      put_be(e, at + uint64_t(k) * hunk_bytes, 8);
+      put_be(e + 8, crc32(0, hunk_at(k), hunk_bytes), 4);
+      put_be(e + 12, hunk_bytes & 0xFFFF, 2);
+      e[14] = uint8_t(hunk_bytes >> 16);
+      e[15] = 2;
+      h.insert(h.end(), e, e + 16);
+    }
+    const char cookie[16] = "EndOfListCookie";
+    h.insert(h.end(), cookie, cookie + 16);
+    h.insert(h.end(), data.begin(), data.end());
+    put_be(&h[20], 0, 4);  // no compression
     put_be(&h[36], h.size(), 8);
     bytes m = metadata_block(d, h.size());
     h.insert(h.end(), m.begin(), m.end());
