@@ -181,6 +181,14 @@ TEST(ChdWriter, ChdmanVerifiesAndExtractsWhatItWritesOfEachKindChdmanReads) {
     std::string layout = run_out(writer() + " --layout --cue " + q(t.file("disc.cue")) + " " +
                                  r.options + " " + q(chd));
     for (const std::string& k : r.kinds) EXPECT_NE(layout.find(" " + k + " "), std::string::npos) << k;
+    if (r.kinds == std::vector<std::string>{"self"}) {
+      // Copies of one hunk after another (the repeated audio) as well as of one hunk again.
+      bool next = false;
+      for (size_t h = 0; h < 200 && !next; ++h)
+        next = layout.find("self " + std::to_string(h) + " ") != std::string::npos &&
+               layout.find("self " + std::to_string(h + 1) + " ") != std::string::npos;
+      EXPECT_TRUE(next) << layout;
+    }
     chd_whole c;
     ASSERT_EQ(chd_read_whole(chd, &c), "");
     EXPECT_EQ(head(c.data, c.logical_bytes), frames);
