@@ -510,6 +510,16 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
     return out;
   };
 #endif
+  // The older forms of the track list, in place of chdman's CHT2 entry:
+  // CHTR text without gaps, and CHCD binary (the track count, then type,
+  // subcode type, data size, subcode size, frames and padding a track).
+  auto retagged = [&](const std::string& name, const std::function<void(bytes&, size_t)>& edit) {
+    file("chd7.bin", raw_from_cooked(iso, 1));
+    sheet("chd7.cue", "FILE chd7.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
+    bytes c = read_bytes(chd("chd7.cue", "cdlz"));
+    edit(c, static_cast<size_t>(be64_of(c, 48)));
+    return file(name, c);
+  };
   if (chd_codecs_built()) {
     const std::pair<const char*, const char*> codecs[] = {
         {"none", "CHD, no codec: one Mode 1 track"},
@@ -557,6 +567,20 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
                                   "--codecs zstd,zlib,lzma,flac --rotate", "w3.chd");
                     }});
 #endif
+    rows.push_back({"CHD: the track list as CHTR text", [&] {
+                      return retagged("chtr.chd", [](bytes& c, size_t m) { c[m + 3] = 'R'; });
+                    }});
+    rows.push_back({"CHD: the track list as CHCD binary", [&] {
+                      const uint32_t frames = static_cast<uint32_t>(iso.size() / 2048);
+                      return retagged("chcd.chd", [&](bytes& c, size_t m) {
+                        std::memcpy(&c[m], "CHCD", 4);
+                        c[m + 5] = 0;
+                        c[m + 6] = 0;
+                        c[m + 7] = 28;
+                        const uint32_t v[7] = {1, 1, 0, 2352, 0, frames, (4 - frames % 4) % 4};
+                        for (size_t k = 0; k < 7; ++k) put_be32(c, m + 16 + 4 * k, v[k]);
+                      });
+                    }});
     rows.push_back(
         {"CHD: audio before (sectors counted from the disc) and after the data", [&] {
            file("chd2.bin",
