@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
     padded.resize(64 * 2048);
     ok = write_bytes(dir + "/chd_src.bin", raw_from_cooked(padded, 1)) &&
          write_bytes(dir + "/chd_src.cue",
-                     text("FILE chd_src.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"));
+                     text("FILE \"chd_src.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"));
     for (const char* codec : {"none", "cdlz", "cdzl", "cdfl"}) {
       const std::string cmd = std::string("chdman createcd -f -c ") + codec + " -i '" + dir +
                               "/chd_src.cue' -o '" + dir + "/cd_" + codec + ".chd' >/dev/null 2>&1";
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
                             "/joliet.iso' -o '" + dir + "/dvd0.chd' && chdman addmeta -i '" + dir +
                             "/dvd0.chd' -t 'DVD ' -vt '' && chdman copy -f -c lzma,zlib,flac -i '" +
                             dir + "/dvd0.chd' -o '" + dir + "/dvd_lzma_zlib_flac.chd'";
-    ok = ok && std::system((dvd + " >/dev/null 2>&1").c_str()) == 0;
+    ok = ok && std::system(("(" + dvd + ") >/dev/null 2>&1").c_str()) == 0;
     if (argc == 3) {
       const std::string writer = std::string(argv[2]) + " --cue '" + dir + "/chd_src.cue' ";
       ok = ok &&

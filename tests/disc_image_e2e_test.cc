@@ -544,7 +544,7 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
                           "/joliet.iso' -o '" + raw + "' && chdman addmeta -i '" + raw +
                           "' -t 'DVD ' -vt '' && chdman copy -f -c lzma,zlib,flac -i '" + raw +
                           "' -o '" + out + "'";
-                      EXPECT_EQ(std::system((cmd + " >/dev/null 2>&1").c_str()), 0) << cmd;
+                      EXPECT_EQ(std::system(("(" + cmd + ") >/dev/null 2>&1").c_str()), 0) << cmd;
                       return out;
                     }});
 #ifdef VV_CHD_WRITER
