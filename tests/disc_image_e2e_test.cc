@@ -1182,6 +1182,23 @@ TEST(DiscImages, ADamagedChdHunkFailsOnlyTheFileItHolds) {
 }
 
 #ifdef VV_CHD_WRITER
+// A file cut short after its map (which our writer can put first) loses its
+// last hunks: the voice file whose bytes lay there fails, the others are read.
+TEST(DiscImages, AChdHunkOutsideTheFileFailsOnlyItsFile) {
+  if (!chd_codecs_built()) GTEST_SKIP() << "a build without the codec libraries reads no CHD";
+  const small_disc d;
+  temp_dir t, out;
+  ASSERT_TRUE(write_bytes(t.file("v.iso"), iso_image(d.files(), false).image));
+  const std::string cmd = std::string(VV_CHD_WRITER) + " --iso '" + t.file("v.iso") +
+                          "' --map-first --store all --cut -100 '" + t.file("v.chd") + "'";
+  ASSERT_EQ(std::system((cmd + " >/dev/null 2>&1").c_str()), 0) << cmd;
+  run_result res = run_on_image(t.file("v.chd"), out.path);
+  EXPECT_EQ(res.out, dialogue_head() + k_inter_ok + k_read_failed + "Failure > LAST.SND\n\n");
+  EXPECT_EQ(res.status, 0);
+  EXPECT_EQ(list_dir(out.path), "INTER01_01.WAV");
+  EXPECT_EQ(read_bytes(out.file("INTER01_01.WAV")), expected_wav(d.inter, 11000));
+}
+
 // Hunks stored as copies of an earlier one give that one's bytes; when the
 // one copied is damaged, every file that holds a copy of it fails too.
 TEST(DiscImages, ChdHunksStoredAsCopiesOfAnother) {
