@@ -17,6 +17,7 @@ bool chd_codec_known(uint32_t tag);
 // Decodes one compressed hunk (in_len bytes at in) into exactly hunk_bytes bytes at out. unit_bytes is
 // the header's unit size (2448 for a CD: 2352 sector bytes + 96 subcode bytes a frame). Thread-safe: no
 // state outlives the call. Returns 0; -1 when the data does not decode to exactly hunk_bytes, or the
-// codec is not known. Never reads outside in[0, in_len) nor writes outside out[0, hunk_bytes).
+// codec is not known, or hunk_bytes is above 16 MiB (no writer makes such hunks). Never reads
+// outside in[0, in_len) nor writes outside out[0, hunk_bytes).
 int chd_codec_decode(uint32_t tag, const uint8_t* in, size_t in_len, uint8_t* out,
                      uint32_t hunk_bytes, uint32_t unit_bytes);

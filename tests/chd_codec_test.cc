@@ -288,6 +288,11 @@ TEST(ChdCodec, SizesThatDoNotFitTheHunkAreRefused) {
     }
     bytes out(16);
     EXPECT_EQ(chd_codec_decode(c.tag, e.packed.data(), e.packed.size(), out.data(), 0, e.unit), -1);
+    // Above 16 MiB (6854 CD frames): a damaged header's size, refused before any buffer is sought.
+    bytes big(6854 * k_frame);
+    EXPECT_EQ(chd_codec_decode(c.tag, e.packed.data(), e.packed.size(), big.data(),
+                               uint32_t(big.size()), e.unit),
+              -1);
   }
 }
 
