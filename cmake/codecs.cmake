@@ -6,6 +6,8 @@
 # A cross build finds them where CMAKE_PREFIX_PATH / CMAKE_FIND_ROOT_PATH
 # points: find_path and find_library search those before the host's folders.
 
+option(VV_WITHOUT_CHD "Build without the codec libraries, reading no CHD image" OFF)
+
 find_path(VV_ZLIB_INCLUDE zlib.h)
 find_library(VV_ZLIB_LIBRARY NAMES z zlib zlibstatic)
 find_path(VV_LZMA_INCLUDE lzma.h)
@@ -26,7 +28,10 @@ list(TRANSFORM vv_codecs_missing REPLACE "^LZMA$" "liblzma (Debian: liblzma-dev)
 list(TRANSFORM vv_codecs_missing REPLACE "^FLAC$" "libFLAC (Debian: libflac-dev)")
 list(TRANSFORM vv_codecs_missing REPLACE "^ZSTD$" "libzstd (Debian: libzstd-dev)")
 
-if(vv_codecs_missing)
+if(VV_WITHOUT_CHD)
+  message(STATUS "VV_WITHOUT_CHD: this build will not read CHD images")
+  set(VV_CHD OFF)
+elseif(vv_codecs_missing)
   list(JOIN vv_codecs_missing ", " vv_codecs_missing_text)
   message(WARNING "Codec libraries not found: ${vv_codecs_missing_text}. This build will not "
                   "read CHD images: each one is refused with \"this build does not read CHD\".")
