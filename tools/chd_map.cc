@@ -152,15 +152,6 @@ uint64_t get_be(const uint8_t* p, int n) {
 
 }  // namespace
 
-uint16_t chd_crc16(const uint8_t* p, size_t n) {
-  uint16_t c = 0xFFFF;
-  for (size_t k = 0; k < n; ++k) {
-    c = uint16_t(c ^ p[k] << 8);
-    for (int b = 0; b < 8; ++b) c = uint16_t(c & 0x8000 ? c << 1 ^ 0x1021 : c << 1);
-  }
-  return c;
-}
-
 std::vector<uint8_t> chd_map_expand(const std::vector<chd_map_entry>& map) {
   bytes out(map.size() * 12, 0);
   for (size_t h = 0; h < map.size(); ++h) {

@@ -103,7 +103,7 @@ uint32_t msf_frames(const std::string& t) {
   return (m * 60 + s) * 75 + f;
 }
 
-// Our own sheets: FILE, TRACK with its mode, INDEX 00 / 01, PREGAP, POSTGAP. Each track runs from
+// Our own sheets: FILE (its name quoted or bare), TRACK with its mode, INDEX 00 / 01, PREGAP, POSTGAP. Each track runs from
 // its first index to the next track's in the same file, or to the file's end.
 disc_data cd_from_sheet(const std::string& cue_path) {
   struct track {
@@ -122,8 +122,14 @@ disc_data cd_from_sheet(const std::string& cue_path) {
     w >> key;
     if (key == "FILE") {
       size_t a = line.find('"'), b = line.rfind('"');
-      if (a == std::string::npos || b == a) fail("FILE without a quoted name");
-      files.push_back(dir + line.substr(a + 1, b - a - 1));
+      std::string name;
+      if (a != std::string::npos && b != a) {
+        name = line.substr(a + 1, b - a - 1);
+      } else {
+        w >> name;  // a bare name, then the type word
+      }
+      if (name.empty()) fail("FILE without a name");
+      files.push_back(dir + name);
     } else if (key == "TRACK") {
       std::string n, mode;
       w >> n >> mode;
