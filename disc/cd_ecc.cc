@@ -24,7 +24,8 @@ constexpr tables make_tables() {
 
 constexpr tables k_t = make_tables();
 
-// x * alpha, in arithmetic rather than by table, so that the loops below run over many bytes at once.
+// x * alpha, in arithmetic rather than by table, so that the loops below run over many bytes at
+// once.
 inline uint8_t times_alpha(uint8_t x) { return uint8_t(x << 1 ^ (0x1D & -(x >> 7))); }
 
 // One family of vectors (P or Q) over the 2236 bytes from sector byte 12 (or a copy with the header
@@ -62,7 +63,8 @@ void parity(const uint8_t* d, uint8_t* out) {
   }
 }
 
-// P over bytes 12..2075 (at 2076..2247), then Q over 12..2247 (at 2248..2351); d is those 2236 bytes.
+// P over bytes 12..2075 (at 2076..2247), then Q over 12..2247 (at 2248..2351); d is those 2236
+// bytes.
 void ecc_into(uint8_t* d, uint8_t* p, uint8_t* q) {
   parity<86, 24, 2, 86>(d, p);
   std::memcpy(d + 2064, p, 172);
@@ -95,7 +97,8 @@ bool cd_ecc_matches(const uint8_t* s) {
 }
 
 void cd_sector_seal(uint8_t* s) {
-  static const uint8_t sync[12] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
+  static const uint8_t sync[12] = {0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
   if (std::memcmp(s, sync, 12) != 0) return;
   if (s[15] == 1) {
     put_le32(s + 2064, cd_edc(s, 2064));

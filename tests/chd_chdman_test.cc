@@ -63,8 +63,11 @@ std::vector<rip_track> mixed_disc(int variant = 0) {
   bytes data = raw_from_cooked(iso_of_files(0, variant), 1, 24);
   bytes gap = raw_from_cooked(bytes(3 * 2048, 0), 1, 21);
   gap.insert(gap.end(), data.begin(), data.end());
-  return {{"AUDIO", tone_sectors(21, 1), 0}, {"MODE1/2352", gap, 3}, {"AUDIO", tone_sectors(10, 2), 0},
-          {"AUDIO", twice(tone_sectors(40, 3)), 0}, {"AUDIO", bytes(200 * 2352, 0), 0}};
+  return {{"AUDIO", tone_sectors(21, 1), 0},
+          {"MODE1/2352", gap, 3},
+          {"AUDIO", tone_sectors(10, 2), 0},
+          {"AUDIO", twice(tone_sectors(40, 3)), 0},
+          {"AUDIO", bytes(200 * 2352, 0), 0}};
 }
 
 std::string msf(size_t frames) {
@@ -110,7 +113,9 @@ bytes chd_frames(const std::vector<rip_track>& tracks) {
 }
 
 // The first n bytes of b.
-bytes head(const bytes& b, size_t n) { return bytes(b.begin(), b.begin() + long(std::min(n, b.size()))); }
+bytes head(const bytes& b, size_t n) {
+  return bytes(b.begin(), b.begin() + long(std::min(n, b.size())));
+}
 
 TEST(ChdWithChdman, EveryHunkOfChdmansCdChdsDecodesToTheRipsFrames) {
   if (!have_chdman()) GTEST_SKIP() << "chdman not found (Debian: mame-tools)";
@@ -121,8 +126,8 @@ TEST(ChdWithChdman, EveryHunkOfChdmansCdChdsDecodesToTheRipsFrames) {
   for (const char* codecs : {"cdlz", "cdzl", "cdfl", "none", "cdlz,cdzl,cdfl"}) {
     SCOPED_TRACE(codecs);
     const std::string chd = t.file("disc.chd");
-    ASSERT_TRUE(quiet("chdman createcd -f -c " + std::string(codecs) + " -i " + q(t.file("disc.cue")) +
-                      " -o " + q(chd)));
+    ASSERT_TRUE(quiet("chdman createcd -f -c " + std::string(codecs) + " -i " +
+                      q(t.file("disc.cue")) + " -o " + q(chd)));
     chd_whole c;
     ASSERT_EQ(chd_read_whole(chd, &c), "");
     EXPECT_EQ(c.unit_bytes, 2448u);
@@ -133,11 +138,13 @@ TEST(ChdWithChdman, EveryHunkOfChdmansCdChdsDecodesToTheRipsFrames) {
       // first byte): the codecs made it again.
       const bytes file = read_bytes(chd);
       bool dropped = false;
-      for (const chd_map_entry& e : c.map) dropped = dropped || (e.kind == 0 && file[e.offset] != 0);
+      for (const chd_map_entry& e : c.map)
+        dropped = dropped || (e.kind == 0 && file[e.offset] != 0);
       EXPECT_TRUE(dropped);
     }
     // And chdman's own extraction gives back the rip these frames came from.
-    ASSERT_TRUE(quiet("cd " + q(t.path) + " && chdman extractcd -f -i disc.chd -o x.cue -ob x.bin"));
+    ASSERT_TRUE(
+        quiet("cd " + q(t.path) + " && chdman extractcd -f -i disc.chd -o x.cue -ob x.bin"));
     EXPECT_EQ(read_bytes(t.file("x.bin")), bin);
   }
 }
@@ -169,18 +176,24 @@ TEST(ChdWriter, ChdmanVerifiesAndExtractsWhatItWritesOfEachKindChdmanReads) {
   };
   const std::vector<row> rows = {
       {"the shortest of chdman's CD codecs a hunk", "", {"self"}},
-      {"a codec a hunk in turn", "--codecs cdzl,cdlz,cdfl --rotate --no-self", {"cdzl", "cdlz", "cdfl"}},
+      {"a codec a hunk in turn",
+       "--codecs cdzl,cdlz,cdfl --rotate --no-self",
+       {"cdzl", "cdlz", "cdfl"}},
       {"stored hunks among compressed ones, map first",
-       "--codecs cdlz --store 1,3 --map-first", {"none", "cdlz"}},
+       "--codecs cdlz --store 1,3 --map-first",
+       {"none", "cdlz"}},
       {"every hunk stored", "--codecs cdzl --store all --no-self", {"none"}},
-      {"hunks of 27 frames: 3-byte sector lengths", "--codecs cdlz,cdzl --hunk-bytes 66096", {"cdlz"}},
+      {"hunks of 27 frames: 3-byte sector lengths",
+       "--codecs cdlz,cdzl --hunk-bytes 66096",
+       {"cdlz"}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     const std::string chd = t.file("ours.chd");
     std::string layout = run_out(writer() + " --layout --cue " + q(t.file("disc.cue")) + " " +
                                  r.options + " " + q(chd));
-    for (const std::string& k : r.kinds) EXPECT_NE(layout.find(" " + k + " "), std::string::npos) << k;
+    for (const std::string& k : r.kinds)
+      EXPECT_NE(layout.find(" " + k + " "), std::string::npos) << k;
     if (r.kinds == std::vector<std::string>{"self"}) {
       // Copies of one hunk after another (the repeated audio) as well as of one hunk again.
       bool next = false;
@@ -193,10 +206,12 @@ TEST(ChdWriter, ChdmanVerifiesAndExtractsWhatItWritesOfEachKindChdmanReads) {
     ASSERT_EQ(chd_read_whole(chd, &c), "");
     EXPECT_EQ(head(c.data, c.logical_bytes), frames);
     EXPECT_TRUE(quiet("chdman verify -i " + q(chd)));
-    ASSERT_TRUE(quiet("cd " + q(t.path) + " && chdman extractcd -f -i ours.chd -o x.cue -ob x.bin"));
+    ASSERT_TRUE(
+        quiet("cd " + q(t.path) + " && chdman extractcd -f -i ours.chd -o x.cue -ob x.bin"));
     EXPECT_EQ(read_bytes(t.file("x.bin")), bin);
     // The same track list as chdman's own.
-    ASSERT_TRUE(quiet("chdman createcd -f -i " + q(t.file("disc.cue")) + " -o " + q(t.file("theirs.chd"))));
+    ASSERT_TRUE(
+        quiet("chdman createcd -f -i " + q(t.file("disc.cue")) + " -o " + q(t.file("theirs.chd"))));
     chd_whole theirs;
     ASSERT_EQ(chd_read_whole(t.file("theirs.chd"), &theirs), "");
     EXPECT_EQ(c.metadata, theirs.metadata);
@@ -218,12 +233,15 @@ TEST(ChdWriter, ZstandardCdAndDvdChdsDecodeThroughOurCodecs) {
   };
   const std::vector<row> rows = {
       {"cdzs alone", "--cue disc.cue", "--codecs cdzs --no-self", chd_frames(disc)},
-      {"cdzs among the others", "--cue disc.cue", "--codecs cdzs,cdlz,cdzl,cdfl --rotate", chd_frames(disc)},
-      {"a DVD of every plain codec", "--iso disc.iso", "--codecs zstd,lzma,zlib,flac --rotate --no-self", iso},
+      {"cdzs among the others", "--cue disc.cue", "--codecs cdzs,cdlz,cdzl,cdfl --rotate",
+       chd_frames(disc)},
+      {"a DVD of every plain codec", "--iso disc.iso",
+       "--codecs zstd,lzma,zlib,flac --rotate --no-self", iso},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    ASSERT_TRUE(quiet("cd " + q(t.path) + " && " + writer() + " " + r.source + " " + r.options + " x.chd"));
+    ASSERT_TRUE(
+        quiet("cd " + q(t.path) + " && " + writer() + " " + r.source + " " + r.options + " x.chd"));
     chd_whole c;
     ASSERT_EQ(chd_read_whole(t.file("x.chd"), &c), "");
     EXPECT_EQ(head(c.data, c.logical_bytes), r.expected);
@@ -235,9 +253,10 @@ TEST(ChdWriter, ZstandardCdAndDvdChdsDecodeThroughOurCodecs) {
   EXPECT_EQ(dvd.metadata[0].first, chd_tag('D', 'V', 'D', ' '));
   if (have_chdman()) {
     // A DVD of the codecs chdman knows: its raw extraction is the ISO.
-    ASSERT_TRUE(quiet("cd " + q(t.path) + " && " + writer() +
-                      " --iso disc.iso --codecs lzma,zlib,flac --rotate y.chd && chdman verify -i y.chd"
-                      " && chdman extractraw -f -i y.chd -o y.iso"));
+    ASSERT_TRUE(
+        quiet("cd " + q(t.path) + " && " + writer() +
+              " --iso disc.iso --codecs lzma,zlib,flac --rotate y.chd && chdman verify -i y.chd"
+              " && chdman extractraw -f -i y.chd -o y.iso"));
     EXPECT_EQ(read_bytes(t.file("y.iso")), iso);
   }
 }
@@ -251,8 +270,8 @@ TEST(ChdWriter, AChdAgainstAParentHoldsReferencesThatChdmanFollows) {
   write_rip(t.path, child);
   const std::string parent = p.file("parent.chd"), made = t.file("child.chd");
   ASSERT_TRUE(quiet("chdman createcd -f -i " + q(p.file("disc.cue")) + " -o " + q(parent)));
-  std::string layout = run_out(writer() + " --layout --cue " + q(t.file("disc.cue")) + " --parent " +
-                               q(parent) + " " + q(made));
+  std::string layout = run_out(writer() + " --layout --cue " + q(t.file("disc.cue")) +
+                               " --parent " + q(parent) + " " + q(made));
   EXPECT_NE(layout.find(" parent "), std::string::npos);
   EXPECT_NE(layout.find(" cdlz "), std::string::npos);  // the hunk that changed
   chd_whole c;
@@ -285,7 +304,8 @@ TEST(ChdWriter, DamageAndOldVersionsAreWhatChdmanSeesThemAs) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     const std::string chd = t.file("bad.chd");
-    ASSERT_TRUE(quiet(writer() + " --cue " + q(t.file("disc.cue")) + " " + r.options + " " + q(chd)));
+    ASSERT_TRUE(
+        quiet(writer() + " --cue " + q(t.file("disc.cue")) + " " + r.options + " " + q(chd)));
     chd_whole c;
     EXPECT_EQ(chd_read_whole(chd, &c).rfind(r.our_reader, 0), 0u) << chd_read_whole(chd, &c);
     EXPECT_FALSE(quiet("chdman verify -i " + q(chd)));
@@ -293,7 +313,8 @@ TEST(ChdWriter, DamageAndOldVersionsAreWhatChdmanSeesThemAs) {
   for (const char* v : {"3", "4"}) {
     SCOPED_TRACE(v);
     const std::string chd = t.file("old.chd");
-    ASSERT_TRUE(quiet(writer() + " --cue " + q(t.file("disc.cue")) + " --version " + v + " " + q(chd)));
+    ASSERT_TRUE(
+        quiet(writer() + " --cue " + q(t.file("disc.cue")) + " --version " + v + " " + q(chd)));
     EXPECT_NE(run_out("chdman info -i " + q(chd) + " 2>&1").find("File Version: " + std::string(v)),
               std::string::npos);
     chd_whole c;
