@@ -149,6 +149,22 @@ TEST(ChdWithChdman, EveryHunkOfChdmansCdChdsDecodesToTheRipsFrames) {
   }
 }
 
+TEST(ChdWithChdman, ChdmansPlainCodecHunksDecodeToTheImage) {
+  // The plain codecs, as a DVD CHD holds them: chdman 0.251 makes one with createraw.
+  if (!have_chdman()) GTEST_SKIP() << "chdman not found (Debian: mame-tools)";
+  temp_dir t;
+  const bytes iso = iso_of_files(0);
+  ASSERT_TRUE(write_bytes(t.file("disc.iso"), iso));
+  for (const char* codecs : {"zlib", "lzma", "flac", "lzma,zlib,flac"}) {
+    SCOPED_TRACE(codecs);
+    ASSERT_TRUE(quiet("chdman createraw -f -hs 4096 -us 2048 -c " + std::string(codecs) + " -i " +
+                      q(t.file("disc.iso")) + " -o " + q(t.file("disc.chd"))));
+    chd_whole c;
+    ASSERT_EQ(chd_read_whole(t.file("disc.chd"), &c), "");
+    EXPECT_EQ(head(c.data, c.logical_bytes), iso);
+  }
+}
+
 // ---- Our writer's CHDs, read by chdman ----
 
 std::string writer() { return VV_CHD_WRITER; }
