@@ -162,6 +162,9 @@ TEST(ChdWithChdman, ChdmansPlainCodecHunksDecodeToTheImage) {
     chd_whole c;
     ASSERT_EQ(chd_read_whole(t.file("disc.chd"), &c), "");
     EXPECT_EQ(head(c.data, c.logical_bytes), iso);
+    size_t coded = 0;
+    for (const chd_map_entry& e : c.map) coded += e.kind < 4;
+    EXPECT_GT(coded, 0u);  // some hunks are the codec's, not stored or copies
   }
 }
 
