@@ -499,6 +499,27 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
   auto sheet = [&](const std::string& name, const std::string& text) {
     file(name, bytes(text.begin(), text.end()));
   };
+#ifdef VV_CHD_WRITER
+  // What chdman 0.251 cannot write, by our own writer: cdzs and zstd
+  // hunks, every codec in turn, the map before the hunks.
+  auto ours = [&](const std::string& in, const std::string& options, const std::string& name) {
+    const std::string out = t + "/" + name;
+    const std::string cmd =
+        std::string(VV_CHD_WRITER) + " " + in + " " + options + " '" + out + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return out;
+  };
+#endif
+  // The older forms of the track list, in place of chdman's CHT2 entry:
+  // CHTR text without gaps, and CHCD binary (the track count, then type,
+  // subcode type, data size, subcode size, frames and padding a track).
+  auto retagged = [&](const std::string& name, const std::function<void(bytes&, size_t)>& edit) {
+    file("chd7.bin", raw_from_cooked(iso, 1));
+    sheet("chd7.cue", "FILE chd7.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
+    bytes c = read_bytes(chd("chd7.cue", "cdlz"));
+    edit(c, static_cast<size_t>(be64_of(c, 48)));
+    return file(name, c);
+  };
   if (chd_codecs_built()) {
     const std::pair<const char*, const char*> codecs[] = {
         {"none", "CHD, no codec: one Mode 1 track"},
@@ -523,8 +544,42 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
                           "/joliet.iso' -o '" + raw + "' && chdman addmeta -i '" + raw +
                           "' -t 'DVD ' -vt '' && chdman copy -f -c lzma,zlib,flac -i '" + raw +
                           "' -o '" + out + "'";
-                      EXPECT_EQ(std::system((cmd + " >/dev/null 2>&1").c_str()), 0) << cmd;
+                      EXPECT_EQ(std::system(("(" + cmd + ") >/dev/null 2>&1").c_str()), 0) << cmd;
                       return out;
+                    }});
+#ifdef VV_CHD_WRITER
+    rows.push_back(
+        {"CHD by our writer: cdzs alone, the map before the hunks", [&] {
+           file("w1.bin", raw_from_cooked(iso, 1));
+           sheet("w1.cue", "FILE \"w1.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
+           return ours("--cue '" + t + "/w1.cue'", "--codecs cdzs --map-first", "w1.chd");
+         }});
+    rows.push_back({"CHD by our writer: cdzs, cdlz, cdzl, cdfl in turn, audio first", [&] {
+                      file("w2.bin", cat(raw_audio(300), raw_from_cooked(from_disc_start, 1, 300)));
+                      sheet("w2.cue",
+                            "FILE \"w2.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                            "TRACK 02 MODE1/2352\nINDEX 01 00:04:00\n");
+                      return ours("--cue '" + t + "/w2.cue'",
+                                  "--codecs cdzs,cdlz,cdzl,cdfl --rotate", "w2.chd");
+                    }});
+    rows.push_back({"CHD by our writer: a DVD of zstd, zlib, lzma and flac hunks in turn", [&] {
+                      return ours("--iso '" + t + "/joliet.iso'",
+                                  "--codecs zstd,zlib,lzma,flac --rotate", "w3.chd");
+                    }});
+#endif
+    rows.push_back({"CHD: the track list as CHTR text", [&] {
+                      return retagged("chtr.chd", [](bytes& c, size_t m) { c[m + 3] = 'R'; });
+                    }});
+    rows.push_back({"CHD: the track list as CHCD binary", [&] {
+                      const uint32_t frames = static_cast<uint32_t>(iso.size() / 2048);
+                      return retagged("chcd.chd", [&](bytes& c, size_t m) {
+                        std::memcpy(&c[m], "CHCD", 4);
+                        c[m + 5] = 0;
+                        c[m + 6] = 0;
+                        c[m + 7] = 28;
+                        const uint32_t v[7] = {1, 1, 0, 2352, 0, frames, (4 - frames % 4) % 4};
+                        for (size_t k = 0; k < 7; ++k) put_be32(c, m + 16 + 4 * k, v[k]);
+                      });
                     }});
     rows.push_back(
         {"CHD: audio before (sectors counted from the disc) and after the data", [&] {
@@ -1126,6 +1181,63 @@ TEST(DiscImages, ADamagedChdHunkFailsOnlyTheFileItHolds) {
   }
 }
 
+#ifdef VV_CHD_WRITER
+// Hunks stored as copies of an earlier one give that one's bytes; when the
+// one copied is damaged, every file that holds a copy of it fails too.
+TEST(DiscImages, ChdHunksStoredAsCopiesOfAnother) {
+  if (!chd_codecs_built()) GTEST_SKIP() << "a build without the codec libraries reads no CHD";
+  iso_file a, b;
+  a.name = "INTER01.SND";
+  const std::vector<int16_t> level(40000, 0x1234);  // every hunk of it the same bytes
+  a.data = snd_file({level});
+  const std::vector<int16_t> last = tone(3000, 2);
+  b.name = "LAST.SND";
+  b.data = snd_file({last});
+  const iso_layout l = iso_image({a, b}, false);
+  for (bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "the hunk copied damaged" : "whole");
+    temp_dir t, out;
+    ASSERT_TRUE(write_bytes(t.file("v.iso"), l.image));
+    // A DVD's hunks of two sectors: those past INTER01's first copy the one
+    // after it, as the writer's layout says.
+    const std::string writer = std::string(VV_CHD_WRITER) + " --iso '" + t.file("v.iso") + "'";
+    const std::string layout = t.file("layout.txt");
+    ASSERT_EQ(
+        std::system((writer + " --layout '" + t.file("v.chd") + "' > '" + layout + "'").c_str()),
+        0);
+    std::ifstream in(layout);
+    std::string word, kind;
+    uint64_t hunk = 0, source = 0, copies = 0, copied = 0;
+    while (in >> word >> hunk >> kind) {
+      std::string rest;
+      std::getline(in, rest);
+      if (kind != "self" || hunk * 2 < l.data_lba[0] + 2) continue;
+      source = std::stoull(rest);
+      if (copied == 0) copied = source;
+      copies += source == copied;
+    }
+    ASSERT_GE(copies, 8u);
+    if (damaged) {
+      ASSERT_EQ(std::system((writer + " --flip-hunk " + std::to_string(copied) + ":5 '" +
+                             t.file("v.chd") + "'")
+                                .c_str()),
+                0);
+    }
+    run_result res = run_on_image(t.file("v.chd"), out.path);
+    EXPECT_EQ(res.status, 0);
+    if (damaged) {
+      EXPECT_EQ(res.out, dialogue_head() + k_read_failed + "Failure > INTER01.SND\n\n" + k_last_ok);
+      EXPECT_EQ(list_dir(out.path), "LAST_01.WAV");
+    } else {
+      EXPECT_EQ(res.out,
+                dialogue_head() + "done > INTER01_01.WAV\nSuccess > INTER01\n\n" + k_last_ok);
+      EXPECT_EQ(read_bytes(out.file("INTER01_01.WAV")), expected_wav(level, 11000));
+    }
+    EXPECT_EQ(read_bytes(out.file("LAST_01.WAV")), expected_wav(last, 33000));
+  }
+}
+#endif
+
 // A refusal keeps standard output as it is and says on standard error what was
 // recognised and what failed; no refusal reads an older session instead.
 TEST(DiscImages, RefusalsSayWhy) {
@@ -1184,7 +1296,7 @@ TEST(DiscImages, RefusalsSayWhy) {
   const std::string generic =
       "which cannot be opened as a disc image (ISO, raw BIN/IMG, cue sheet, CloneCD, Alcohol, "
       "Nero or CHD)";
-  const row rows[] = {
+  std::vector<row> rows = {
       {"a text file", [&](const std::string& t) { return put(t + "/notes.txt", "hello\n"); },
        generic},
       {"an ISO without a primary volume descriptor",
@@ -1410,6 +1522,46 @@ TEST(DiscImages, RefusalsSayWhy) {
        },
        "a Nero image without a data track"},
   };
+#ifdef VV_CHD_WRITER
+  // What chdman 0.251 cannot write, by our own writer.
+  auto ours = [&](const std::string& t, const std::string& options) {
+    EXPECT_TRUE(write_bytes(t + "/v.bin", raw_from_cooked(padded, 1)));
+    put(t + "/x.cue", "FILE \"v.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
+    const std::string cmd = std::string(VV_CHD_WRITER) + " --cue '" + t + "/x.cue' " + options +
+                            " '" + t + "/x.chd' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return t + "/x.chd";
+  };
+  const std::vector<row> written = {
+      {"a CHD of version 3 by our writer",
+       [&](const std::string& t) { return ours(t, "--version 3"); },
+       "a CHD image of version 3, which is not read: run chdman copy to bring it to version 5",
+       true},
+      {"a CHD of version 4 by our writer",
+       [&](const std::string& t) { return ours(t, "--version 4"); },
+       "a CHD image of version 4, which is not read: run chdman copy to bring it to version 5",
+       true},
+      {"a CHD made against a parent, its hunks references to the parent's",
+       [&](const std::string& t) {
+         const std::string parent = ours(t, "");
+         std::rename(parent.c_str(), (t + "/parent.chd").c_str());
+         return ours(t, "--parent '" + t + "/parent.chd'");
+       },
+       "a CHD made against a parent image, which is not read: run chdman copy to make it whole",
+       true},
+      {"a CHD whose map's head is damaged (its widths)",
+       [&](const std::string& t) { return ours(t, "--flip-map-head 12"); }, k_chd_damaged, true},
+      {"a CHD whose map's stream is damaged, the map before the hunks",
+       [&](const std::string& t) { return ours(t, "--map-first --flip-map 3"); }, k_chd_damaged,
+       true},
+      {"a CHD cut short inside its map", [&](const std::string& t) { return ours(t, "--cut -5"); },
+       "a CHD image that is cut short (it ends before its hunk map or metadata)", true},
+      {"a CHD cut short inside its header",
+       [&](const std::string& t) { return ours(t, "--cut 100"); },
+       "a CHD image that is cut short (it ends before its hunk map or metadata)", true},
+  };
+  rows.insert(rows.end(), written.begin(), written.end());
+#endif
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     temp_dir t, out;
