@@ -499,11 +499,17 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
          return t + "/cooked.mds";
        }},
       {"Alcohol: a last session of two data tracks, its first read",
-       [&] { EXPECT_TRUE(mds_write(last_two_data, t, "two-data")); return t + "/two-data.mds"; }},
+       [&] {
+         EXPECT_TRUE(mds_write(last_two_data, t, "two-data"));
+         return t + "/two-data.mds";
+       }},
       {"Nero 2: disc-at-once, a last session of two data tracks, its first read",
        [&] { return file("two-data.nrg", nrg_image(last_two_data, 2)); }},
       {"CloneCD: a last session of two data tracks, its first read",
-       [&] { EXPECT_TRUE(ccd_write(last_two_data, t, "two-data")); return t + "/two-data.ccd"; }},
+       [&] {
+         EXPECT_TRUE(ccd_write(last_two_data, t, "two-data"));
+         return t + "/two-data.ccd";
+       }},
       {"Alcohol: the .mds, audio before the data in one session",
        [&] {
          EXPECT_TRUE(mds_write(
@@ -1847,11 +1853,11 @@ TEST(DiscImages, ReasonLinesShowEveryNameEscaped) {
       {"UTF-8 and Shift-JIS folders read as they are", "\xE3\x82\xBD\x83\x5C\x95\x5C",
        [&](const std::string& dir) { return put(dir + "/notes.txt", "hello\n"); },
        v + "<t>/\xE3\x82\xBD\x83\x5C\x95\x5C/notes.txt, which cannot be opened as a disc image "
-           "(ISO, raw BIN/IMG, cue sheet, CloneCD, Alcohol or Nero)"},
+           "(ISO, raw BIN/IMG, cue sheet, CloneCD, Alcohol, Nero or CHD)"},
       {"a Shift-JIS folder whose lead bytes are 0x80-0x9F", "\x83\x5C\x95\x5C",
        [&](const std::string& dir) { return put(dir + "/notes.txt", "hello\n"); },
        v + "<t>/\x83\x5C\x95\x5C/notes.txt, which cannot be opened as a disc image "
-           "(ISO, raw BIN/IMG, cue sheet, CloneCD, Alcohol or Nero)"},
+           "(ISO, raw BIN/IMG, cue sheet, CloneCD, Alcohol, Nero or CHD)"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
