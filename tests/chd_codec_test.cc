@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "disc/cd_ecc.h"
 #include "disc/chd_codec.h"
@@ -206,6 +207,28 @@ TEST(ChdCodec, EachCodecGivesBackTheHunkItWasGiven) {
     uint8_t in[4] = {}, out[16];
     EXPECT_EQ(chd_codec_decode(tag, in, sizeof in, out, sizeof out, 16), -1);
   }
+}
+
+TEST(ChdCodec, HunksDecodeOnSeveralThreadsAtOnceAsOnOne) {
+  // The reader decodes hunks side by side: no codec may keep state between calls.
+  std::vector<encoded> all;
+  for (const codec_case& c : k_codecs) all.push_back(encode(c));
+  std::vector<int> wrong(4, 0);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < wrong.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round) {
+        for (size_t k = 0; k < all.size(); ++k) {
+          const codec_case& c = k_codecs[(k + t) % all.size()];
+          const encoded& e = all[(k + t) % all.size()];
+          bytes out(e.hunk.size());
+          if (decode(c, e.packed, out, e.unit) != 0 || out != e.hunk) ++wrong[t];
+        }
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 TEST(ChdCodec, EveryShorterInputFailsWithoutReadingPastIt) {
