@@ -43,9 +43,10 @@ void parity(const uint8_t* d, uint8_t* out) {
   for (int k = 0; k < length; ++k) {
     const uint8_t* x = d + base;
     if (major != 2) {
-      for (int v = 0; v < vectors; ++v) {
-        int off = base + (v >> 1) * major + (v & 1);
-        row[v] = d[off >= 2236 ? off - 2236 : off];
+      // The two planes' bytes of one word lie side by side (offsets are even, as is 2236).
+      for (int w = 0; w < vectors / 2; ++w) {
+        int off = base + w * major;
+        std::memcpy(row + 2 * w, d + (off >= 2236 ? off - 2236 : off), 2);
       }
       x = row;
     }
