@@ -76,6 +76,12 @@ void put_le32(uint8_t* p, uint32_t v) {
   for (int k = 0; k < 4; ++k) p[k] = uint8_t(v >> 8 * k);
 }
 
+// The bytes the parity covers: 12..2075, the header taken as zero in a Mode 2 sector.
+void ecc_source(const uint8_t* s, uint8_t* d) {
+  std::memcpy(d, s + 12, 2064);
+  if (s[15] == 2) std::memset(d, 0, 4);
+}
+
 }  // namespace
 
 uint32_t cd_edc(const uint8_t* p, size_t n) {
@@ -86,13 +92,13 @@ uint32_t cd_edc(const uint8_t* p, size_t n) {
 
 void cd_ecc_generate(uint8_t* s) {
   uint8_t d[2236];
-  std::memcpy(d, s + 12, 2064);
+  ecc_source(s, d);
   ecc_into(d, s + 2076, s + 2248);
 }
 
 bool cd_ecc_matches(const uint8_t* s) {
   uint8_t d[2236], p[172], q[104];
-  std::memcpy(d, s + 12, 2064);
+  ecc_source(s, d);
   ecc_into(d, p, q);
   return std::memcmp(p, s + 2076, 172) == 0 && std::memcmp(q, s + 2248, 104) == 0;
 }
@@ -109,9 +115,6 @@ void cd_sector_seal(uint8_t* s) {
     put_le32(s + 2348, cd_edc(s + 16, 2332));
   } else if (s[15] == 2) {
     put_le32(s + 2072, cd_edc(s + 16, 2056));
-    uint8_t d[2236];
-    std::memcpy(d, s + 12, 2064);
-    std::memset(d, 0, 4);
-    ecc_into(d, s + 2076, s + 2248);
+    cd_ecc_generate(s);
   }
 }

@@ -98,8 +98,8 @@ TEST(CdEcc, SectorsOfOurRawWriterMeetTheParityAndCrcEquations) {
     if (k < 2) {
       EXPECT_TRUE(edc_holds(s2 + 16, 2056));
       EXPECT_TRUE(parity_equations_hold(s2, true));
-      // Mode 2's ECC leaves the header out; the Mode 1 form a CHD makes again would not match.
-      EXPECT_FALSE(cd_ecc_matches(s2));
+      EXPECT_FALSE(parity_equations_hold(s2, false));  // the header really is left out
+      EXPECT_TRUE(cd_ecc_matches(s2));
     } else {
       EXPECT_TRUE(edc_holds(s2 + 16, 2332));
     }
@@ -122,7 +122,8 @@ TEST(CdEcc, OneChangedByteAnywhereBreaksTheMatchAndGenerateMendsIt) {
 }
 
 // A hunk of 8 CD frames: Mode 1 sectors with their ECC, one whose ECC is wrong (kept as it is), a
-// Mode 2 sector, audio, and subcode bytes that are not all zero.
+// Mode 2 Form 1 sector (whose ECC leaves its header out), audio, and subcode bytes that are not
+// all zero.
 bytes cd_hunk() {
   bytes h;
   bytes m1 = raw_from_cooked(some_user_data(4, 4), 1, 16);
@@ -197,9 +198,9 @@ TEST(ChdCodec, EachCodecGivesBackTheHunkItWasGiven) {
     ASSERT_EQ(decode(c, e.packed, out, e.unit), 0);
     EXPECT_EQ(out, e.hunk);
     if (c.cd && c.tag != chd_tag('c', 'd', 'f', 'l')) {
-      // Frames 0, 1, 3 had their sync and ECC left out and made again; 2 (wrong ECC), the Mode 2
-      // sector, audio and silence were kept whole.
-      EXPECT_EQ(e.packed[0], 0x0B);
+      // Frames 0, 1, 3 (Mode 1) and 4 (Mode 2 Form 1) had their sync and ECC left out and made
+      // again; 2 (wrong ECC), audio and silence were kept whole.
+      EXPECT_EQ(e.packed[0], 0x1B);
     }
   }
   for (uint32_t tag : {chd_tag('z', 'l', 'i', 'p'), chd_tag('a', 'v', 'h', 'u'), uint32_t(0)}) {
