@@ -175,6 +175,16 @@ TEST(ChdWithChdman, ChdmansPlainCodecHunksDecodeToTheImage) {
 
 std::string writer() { return VV_CHD_WRITER; }
 
+// The writer is built where Nettle is (Debian: nettle-dev); its tests are skipped, saying so, where
+// it is not.
+class ChdWriter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (writer().empty())
+      GTEST_SKIP() << "chd-writer not built: Nettle not found (Debian: nettle-dev)";
+  }
+};
+
 std::string run_out(const std::string& command) {
   std::string out;
   FILE* p = popen(command.c_str(), "r");
@@ -185,7 +195,7 @@ std::string run_out(const std::string& command) {
   return out;
 }
 
-TEST(ChdWriter, ChdmanVerifiesAndExtractsWhatItWritesOfEachKindChdmanReads) {
+TEST_F(ChdWriter, ChdmanVerifiesAndExtractsWhatItWritesOfEachKindChdmanReads) {
   if (!have_chdman()) GTEST_SKIP() << "chdman not found (Debian: mame-tools)";
   temp_dir t;
   const std::vector<rip_track> disc = mixed_disc();
@@ -241,7 +251,7 @@ TEST(ChdWriter, ChdmanVerifiesAndExtractsWhatItWritesOfEachKindChdmanReads) {
   }
 }
 
-TEST(ChdWriter, ZstandardCdAndDvdChdsDecodeThroughOurCodecs) {
+TEST_F(ChdWriter, ZstandardCdAndDvdChdsDecodeThroughOurCodecs) {
   // Debian's chdman reads neither cdzs nor zstd: the check is our reader, hunk by hunk.
   temp_dir t;
   const std::vector<rip_track> disc = mixed_disc();
@@ -283,7 +293,7 @@ TEST(ChdWriter, ZstandardCdAndDvdChdsDecodeThroughOurCodecs) {
   }
 }
 
-TEST(ChdWriter, AChdAgainstAParentHoldsReferencesThatChdmanFollows) {
+TEST_F(ChdWriter, AChdAgainstAParentHoldsReferencesThatChdmanFollows) {
   if (!have_chdman()) GTEST_SKIP() << "chdman not found (Debian: mame-tools)";
   temp_dir p;
   write_rip(p.path, mixed_disc(0));
@@ -329,7 +339,7 @@ TEST(ChdWriter, AChdAgainstAParentHoldsReferencesThatChdmanFollows) {
   }
 }
 
-TEST(ChdWriter, DamageAndOldVersionsAreWhatChdmanSeesThemAs) {
+TEST_F(ChdWriter, DamageAndOldVersionsAreWhatChdmanSeesThemAs) {
   if (!have_chdman()) GTEST_SKIP() << "chdman not found (Debian: mame-tools)";
   temp_dir t;
   write_rip(t.path, mixed_disc());
