@@ -719,6 +719,15 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
                             "INDEX 01 00:00:00\n");
                       return chd("chd5.cue", "cdfl");
                     }});
+    rows.push_back({"CHD: an audio track's postgap before the data track", [&] {
+                      file("chd8a.bin", raw_audio(302));
+                      file("chd8b.bin", from_disc(452));
+                      sheet("chd8.cue",
+                            "FILE chd8a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                            "POSTGAP 00:02:00\nFILE chd8b.bin BINARY\nTRACK 02 MODE1/2352\n"
+                            "INDEX 01 00:00:00\n");
+                      return chd("chd8.cue", "cdzl");
+                    }});
     rows.push_back({"CHD: an older volume's data track, then the one read", [&] {
                       file("chd6a.bin", raw_from_cooked(old_volume, 1));
                       file("chd6b.bin", from_disc(old_end));
