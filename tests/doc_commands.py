@@ -240,6 +240,12 @@ COMMANDS = [
     # Tools named with their options, no command line.
     ("genisoimage -M", dict(how="mention")),
     ("chdman extractcd", dict(how="mention")),
+    ("chdman createcd", dict(how="mention")),
+    ("chdman createcd -op", dict(how="mention")),
+    ("chdman copy -i child.chd -ip parent.chd -o whole.chd",
+     dict(how="mention", why="a CHD's parent, which the tests do not keep")),
+    ("chdman copy -i old.chd -o new.chd",
+     dict(how="mention", why="a chdman of before 0.146, which CI does not have")),
 ]
 
 # An inline code span is a command when it starts (after any VAR=value) with
