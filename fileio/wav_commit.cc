@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -155,10 +156,11 @@ int32_t wav_begin(const char* name, uint32_t count, int32_t rate, uint16_t bits,
   if (there == 1 && finished_in_this_run(there_id)) {
     // Why the voice fails, for whoever wonders; standard output keeps the
     // program's own texts. A name from the disc may hold control bytes.
-    std::fprintf(stderr,
-                 "velmora-voice: %s is not written: it would replace a WAV file this run wrote "
-                 "(a folder that ignores case takes names that differ only in case for one)\n",
-                 shown_name(name, true).c_str());
+    const std::string line =
+        "velmora-voice: " + shown_name(name, true) +
+        " is not written: it would replace a WAV file this run wrote (a folder that ignores case "
+        "takes names that differ only in case for one)\n";
+    con_put_reason(line.c_str());
     return -602;
   }
   g_wav.named = false;

@@ -1,10 +1,10 @@
-// Joliet names on Windows: the ANSI code page, as the folder listing gives
-// names, with '?' for what the code page cannot hold exactly.
+// Joliet names on Windows: UTF-8, as the folder listing gives names
+// (platform/host_name_win32.h).
 #include <windows.h>
 
 #include <vector>
 
-#include "platform/ansi_name_win32.h"
+#include "platform/host_name_win32.h"
 #include "platform/joliet_name.h"
 
 int joliet_to_host(const uint8_t* be, size_t n, char* out, size_t cap) {
@@ -14,5 +14,5 @@ int joliet_to_host(const uint8_t* be, size_t n, char* out, size_t cap) {
     wchar_t c = static_cast<wchar_t>(be[2 * i] << 8 | be[2 * i + 1]);
     w[i] = c == 0 ? L'?' : c;  // a NUL would cut the name short
   }
-  return ansi_from_wide(w.data(), n, out, cap);
+  return host_from_wide(w.data(), n, out, cap);
 }

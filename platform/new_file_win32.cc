@@ -8,10 +8,9 @@
 // and no handler of the console runs then. The mark is taken back when the
 // file is closed, just before it is put in place.
 //
-// Names arrive in the ANSI code page and are used by the "\\?\" form of their
-// full path: a temporary's name is longer than its WAV's, and in a folder
-// where the WAV's full name just fits the classic 260-character limit, the
-// temporary's would not.
+// Names arrive in the program's form (platform/host_name_win32.h) and are used by the "\\?\" form
+// of their full path: a temporary's name is longer than its WAV's, and in a folder where the WAV's
+// full name just fits the classic 260-character limit, the temporary's would not.
 #include <windows.h>
 
 #include <cstdio>
@@ -19,7 +18,7 @@
 #include <cwchar>
 #include <string>
 
-#include "platform/ansi_name_win32.h"
+#include "platform/host_name_win32.h"
 #include "platform/new_file.h"
 
 namespace {
@@ -67,12 +66,12 @@ bool mark_for_deletion(HANDLE h, bool deleted) {
   return SetFileInformationByHandle(h, FileDispositionInfo, &d, sizeof d) != 0;
 }
 
-// The "\\?\" form of the full path of an ANSI path: "\\?\C:\x\y",
+// The "\\?\" form of the full path of a path in the program's form: "\\?\C:\x\y",
 // "\\?\UNC\host\share\y". False when the path does not decode, has no full
 // form or names a device.
 bool long_path(const char* path, std::wstring* out) {
   std::wstring wide;
-  if (!wide_from(CP_ACP, path, std::strlen(path), &wide)) return false;
+  if (!wide_from_host(path, std::strlen(path), &wide)) return false;
   if (wide.compare(0, 4, L"\\\\?\\") == 0) {
     *out = wide;
     return out->size() < k_long_cap;
@@ -242,12 +241,14 @@ void new_file_disarm() {
 }
 
 size_t new_file_leaf_at(const char* path) {
-  // Names are in the ANSI code page: a trail byte of a double-byte character
-  // may equal a separator and is no separator.
+  // In UTF-8 every byte of a character beyond ASCII is 0x80 or more; in a
+  // name of the ANSI code page a trail byte of a double-byte character may
+  // equal a separator and is no separator.
+  const bool utf8 = host_is_utf8(path, std::strlen(path));
   size_t leaf = 0;
   for (size_t i = 0; path[i] != '\0'; ++i) {
     unsigned char c = static_cast<unsigned char>(path[i]);
-    if (IsDBCSLeadByte(c) && path[i + 1] != '\0') {
+    if (!utf8 && IsDBCSLeadByte(c) && path[i + 1] != '\0') {
       ++i;
     } else if (c == '\\' || c == '/' || c == ':') {
       leaf = i + 1;
