@@ -86,6 +86,9 @@ size_t new_file_leaf_at(const char* path) {
 // makes its write fail, never a path, so the name is listed, not left out.
 bool new_file_names_path(const char* /*name*/) { return false; }
 
+// The page's files live in memory and go with it.
+void new_file_sweep(const char* /*folder*/) {}
+
 unsigned long new_file_process_id() { return 1; }
 
 // The page's files all have names from the start.
