@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Runs a Windows program under Wine in the test prefix: a prefix of its own in
 # the temporary folder (initialised once with wineboot -i), Wine's messages off,
-# and drive W: a symbolic link in dosdevices to the folder the tests use as the
-# root of a disc. The tests find that letter in VV_TEST_DRIVE.
+# and a test drive: a letter whose symbolic link in dosdevices leads to a
+# folder the program run uses as the root of a disc, its own while it runs, so
+# that tests run side by side (ctest --parallel). The tests find that letter
+# in VV_TEST_DRIVE. Drive W: is the console test's.
 #   wine-run.sh PROGRAM [ARGS]   runs PROGRAM
 #   wine-run.sh --test-drive     prints the folder that drive W: shows
 set -euo pipefail
@@ -16,7 +18,6 @@ export WINEPREFIX="${VV_WINEPREFIX:-${TMPDIR:-/tmp}/velmora-wine-$(id -u)}"
 export WINEDEBUG=-all
 # No Mono or Gecko installers at the first start: the tests need neither.
 export WINEDLLOVERRIDES="mscoree,mshtml="
-export VV_TEST_DRIVE=W
 (
   flock 9
   if [ ! -e "$WINEPREFIX/.initialised" ]; then
@@ -31,5 +32,25 @@ export VV_TEST_DRIVE=W
 if [ "${1:-}" = --test-drive ]; then
   echo "$WINEPREFIX/test-drive-w"
   exit 0
+fi
+# The first letter no other run holds; its lock stays with the program (the
+# descriptor is inherited through exec) until it ends. K and Q stay free: the
+# tests use them as letters that lead nowhere and as mappings.
+if [ -z "${VV_TEST_DRIVE_TAKEN:-}" ]; then
+  letters="m n o p r s t u v x y"
+  taken=""
+  for l in $letters; do
+    exec 8>"${WINEPREFIX}.drive-$l.lock"
+    if flock -n 8; then taken=$l; break; fi
+  done
+  if [ -z "$taken" ]; then
+    taken=m
+    exec 8>"${WINEPREFIX}.drive-$taken.lock"
+    flock 8
+  fi
+  mkdir -p "$WINEPREFIX/test-drive-$taken"
+  [ -L "$WINEPREFIX/dosdevices/$taken:" ] ||
+    ln -s "$WINEPREFIX/test-drive-$taken" "$WINEPREFIX/dosdevices/$taken:"
+  export VV_TEST_DRIVE=${taken^^} VV_TEST_DRIVE_TAKEN=1
 fi
 exec "$wine" "$@"
