@@ -33,24 +33,19 @@ if [ "${1:-}" = --test-drive ]; then
   echo "$WINEPREFIX/test-drive-w"
   exit 0
 fi
-# The first letter no other run holds; its lock stays with the program (the
-# descriptor is inherited through exec) until it ends. K and Q stay free: the
+# The first letter no other run holds, locked for as long as the program runs
+# by flock, which keeps the lock to itself (-o): Wine's services, which the
+# first program of a prefix starts and which outlive it, must not hold it.
+# Exit status 75 from flock says the letter is taken. K and Q stay free: the
 # tests use them as letters that lead nowhere and as mappings.
-if [ -z "${VV_TEST_DRIVE_TAKEN:-}" ]; then
-  letters="m n o p r s t u v x y"
-  taken=""
-  for l in $letters; do
-    exec 8>"${WINEPREFIX}.drive-$l.lock"
-    if flock -n 8; then taken=$l; break; fi
-  done
-  if [ -z "$taken" ]; then
-    taken=m
-    exec 8>"${WINEPREFIX}.drive-$taken.lock"
-    flock 8
-  fi
-  mkdir -p "$WINEPREFIX/test-drive-$taken"
-  [ -L "$WINEPREFIX/dosdevices/$taken:" ] ||
-    ln -s "$WINEPREFIX/test-drive-$taken" "$WINEPREFIX/dosdevices/$taken:"
-  export VV_TEST_DRIVE=${taken^^} VV_TEST_DRIVE_TAKEN=1
-fi
-exec "$wine" "$@"
+[ -n "${VV_TEST_DRIVE:-}" ] && exec "$wine" "$@"
+for l in m n o p r s t u v x y; do
+  mkdir -p "$WINEPREFIX/test-drive-$l"
+  [ -L "$WINEPREFIX/dosdevices/$l:" ] ||
+    ln -s "$WINEPREFIX/test-drive-$l" "$WINEPREFIX/dosdevices/$l:" 2>/dev/null || true
+  status=0
+  VV_TEST_DRIVE=${l^^} flock -n -o -E 75 "${WINEPREFIX}.drive-$l.lock" "$wine" "$@" || status=$?
+  [ "$status" -eq 75 ] || exit "$status"
+done
+# Every letter taken: wait for the first.
+VV_TEST_DRIVE=M exec flock -o "${WINEPREFIX}.drive-m.lock" "$wine" "$@"

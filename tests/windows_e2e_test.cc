@@ -701,3 +701,65 @@ TEST(WindowsTemporaries, ARunRemovesTheTemporariesOfEndedProcessesAndNothingElse
   EXPECT_EQ(list_wide(out.path), listing);
   RemoveDirectoryW(wide(o + folder).c_str());
 }
+
+TEST(WindowsTemporaries, HardKillsAtAnyMomentLeaveNoTemporaryAfterTheNextRun) {
+  // Ended at once (TerminateProcess: no handler runs, as with a kill from the
+  // task manager) at moments spread over a run of many small WAVs, some of
+  // them fall between a create and its mark or between taking the mark back
+  // and the rename. Whatever those leave, the next whole run removes; no WAV
+  // ever holds anything but its own bytes.
+  std::vector<std::vector<int16_t>> voices;
+  for (int k = 0; k < 200; ++k) voices.push_back(tone(40, k));
+  const std::wstring root = empty_drive();
+  ASSERT_TRUE(put_file(root + L"INTER01.SND", snd_file(voices)));
+  temp_dir out;
+  const std::wstring exe = wide(VV_PROGRAM[0] == '/' ? "Z:" + std::string(VV_PROGRAM) : VV_PROGRAM);
+  const std::wstring cwd = wide(out.path);
+  size_t left_by_kills = 0;
+  for (int kill = 0; kill < 24; ++kill) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE in_read, in_write;
+    ASSERT_NE(CreatePipe(&in_read, &in_write, &inherit, 0), 0);
+    SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
+    HANDLE nul =
+        CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = in_read;
+    si.hStdOutput = nul;
+    si.hStdError = nul;
+    PROCESS_INFORMATION pi{};
+    std::wstring cmd = L"\"" + exe + L"\"";
+    ASSERT_NE(CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                             cwd.c_str(), &si, &pi),
+              0);
+    CloseHandle(in_read);
+    CloseHandle(nul);
+    const std::string reply = std::string(1, test_drive_letter()) + "\n";
+    DWORD put = 0;
+    WriteFile(in_write, reply.data(), static_cast<DWORD>(reply.size()), &put, nullptr);
+    CloseHandle(in_write);
+    // Spread over the run: the first WAVs come after the process starts.
+    if (WaitForSingleObject(pi.hProcess, static_cast<DWORD>(30 + kill * 7)) == WAIT_TIMEOUT) {
+      TerminateProcess(pi.hProcess, 9);
+      WaitForSingleObject(pi.hProcess, INFINITE);
+    }
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    const std::string names = list_wide(out.path);
+    left_by_kills += count(names, ".tmp");
+  }
+  run_result r = run_drive(out.path);
+  EXPECT_NE(r.out.find("Success > INTER01\n"), std::string::npos);
+  const std::string names = list_wide(out.path);
+  EXPECT_EQ(count(names, ".tmp"), 0u) << names;
+  EXPECT_EQ(count(names, ".WAV"), voices.size());
+  char wav[32];
+  for (size_t k = 0; k < voices.size(); ++k) {
+    std::snprintf(wav, sizeof wav, "INTER01_%02d.WAV", static_cast<int>(k + 1));
+    EXPECT_EQ(read_bytes(out.file(wav)), expected_wav(voices[k], 11000)) << wav;
+  }
+  // How many the kills left for the run to remove, for whoever reads the log.
+  std::printf("temporaries seen after the kills: %zu\n", left_by_kills);
+}
