@@ -22,6 +22,10 @@ void con_put_text(const char* sjis, size_t n);
 
 // Writes a NUL-terminated name from the outside world: as it is into a pipe or
 // a file, with its control bytes escaped on an interactive console.
+// On Windows the name is in the program's form of names (UTF-8, or bytes of
+// the ANSI code page: platform/host_name_win32.h); a pipe or a file gets it in
+// the ANSI code page, '?' for a character the code page cannot hold, the
+// bytes a name there has always been given.
 void con_put_name(const char* name);
 
 // Writes one English line of standard error, its line end included, whose

@@ -1,5 +1,6 @@
 // Joliet names (UCS-2, big-endian) as the host's own directory search gives
-// names: UTF-8 on POSIX hosts, the ANSI code page on Windows.
+// names: UTF-8 on every host (on Windows the program's form of names,
+// platform/host_name_win32.h).
 #pragma once
 
 #include <cstddef>
