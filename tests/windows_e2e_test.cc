@@ -763,3 +763,25 @@ TEST(WindowsTemporaries, HardKillsAtAnyMomentLeaveNoTemporaryAfterTheNextRun) {
   // How many the kills left for the run to remove, for whoever reads the log.
   std::printf("temporaries seen after the kills: %zu\n", left_by_kills);
 }
+
+TEST(WindowsNames, AShiftJisPrimaryNameThatIsAlsoUtf8IsReadAsShiftJis) {
+  // The primary name "INTER" E3 83 A1 is Shift-JIS (a kanji, then a
+  // half-width "｡") and also UTF-8 ("メ"). Under code page 932 a disc's bytes
+  // are Shift-JIS: standard output gives them back as they are, and the WAV is
+  // named by their Shift-JIS reading.
+  if (GetACP() != 932) GTEST_SKIP() << "needs the ANSI code page 932 (LANG=ja_JP.UTF-8 in Wine)";
+  const std::string raw = "INTER\xE3\x83\xA1";
+  const std::vector<int16_t> a = tone(6, 1);
+  iso_file f;
+  f.name = raw + ".SND";
+  f.data = snd_file({a});
+  temp_dir t, out;
+  ASSERT_TRUE(write_bytes(t.file("sjis.iso"), iso_image({f}, false).image));
+  run_result r = run_on_image(t.file("sjis.iso"), out.path);
+  EXPECT_EQ(r.out, dialogue_head() + "done > " + raw + "_01.WAV\nSuccess > " + raw + "\n\n");
+  std::wstring wide_name(3, L'\0');
+  MultiByteToWideChar(932, 0, raw.data() + 5, 3, wide_name.data(), 3);
+  wide_name.resize(wcslen(wide_name.c_str()));
+  EXPECT_EQ(read_wide(wide(out.path) + L"\\INTER" + wide_name + L"_01.WAV"),
+            as_text(expected_wav(a, 11000)));
+}
