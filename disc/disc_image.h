@@ -20,8 +20,8 @@ struct img_file;
 // no regular file or no disc image, a sheet's data file is missing, there is
 // no readable primary volume descriptor, or the root directory lies outside
 // the image (nothing is open then), with the reason in *why when why is not
-// null (its drive is kept as it was). A kind whose signature matches but
-// whose structure does not parse gives way to the other kinds first.
+// null (its drive is kept as it was). On success why->kind is the kind read. A kind whose signature
+// matches but whose structure does not parse gives way to the other kinds first.
 int disc_open(const char* path, disc_image** out, disc_refusal* why = nullptr);
 
 // Opens the disc that an open block device holds (platform/block_device.h),

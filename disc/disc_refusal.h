@@ -25,14 +25,18 @@
 //   13 k_refused_no_disc        path: a drive with no disc in it
 //   14 k_refused_audio_cd       path: a drive whose disc holds no data track
 //   15 k_refused_not_ready      path: a drive that does not answer yet
-//   16 k_refused_permission     path, folder (the group that usually grants it, "cdrom"):
+//   16 k_refused_permission     path, folder (the device's group that may read it, or ""):
 //                               a device this user may not read
 //   17 k_refused_device_kind    path, kind: a character device, FIFO or socket, which is not
 //                               read, or a block device on a host that reads none
 //   18 k_refused_device_error   path, error: a block device that cannot be opened
 //   19                          reserved for drives read as devices
 //   20 k_refused_unlisted      folder: a folder whose listing failed before a .SND file
-//                               came (no right to list it, a read error)
+//                               came (no right to list it, a read error); with the kind
+//                               of an image or a device, path: its root directory broke
+//                               off before one came
+//   21 k_refused_data_not_file  kind, file, folder: as 3, but what is there under that name is
+//                               no regular file (a folder, a device, a FIFO)
 //
 //   kind: 0 k_kind_none, 1 k_kind_iso (2048-byte sectors), 2 k_kind_raw (raw
 //   sectors), 3 k_kind_cue (cue sheet), 4 k_kind_clone_cd, 5 k_kind_alcohol,
@@ -62,6 +66,7 @@ inline constexpr int k_refused_permission = 16;
 inline constexpr int k_refused_device_kind = 17;
 inline constexpr int k_refused_device_error = 18;
 inline constexpr int k_refused_unlisted = 20;
+inline constexpr int k_refused_data_not_file = 21;
 
 inline constexpr int k_kind_none = 0;
 inline constexpr int k_kind_iso = 1;
@@ -93,7 +98,6 @@ struct disc_refusal {
 // The one English line, with its line end, that says why: the program's name,
 // the mapping and the reason ("velmora-voice: VELMORA_DRIVE_D is
 // /r/disc.cue, a cue sheet whose data file disc.bin is not in /r/\n"). ""
-// for k_refused_none. A data file's name, which comes from the descriptor,
-// has its control bytes shown as "\xHH" (platform/shown_name.h), in a pipe
-// too.
+// for k_refused_none. Every name and path in it has its control bytes shown
+// as "\xHH" (shown_in_line, platform/shown_name.h), in a pipe too.
 std::string disc_refusal_line(const disc_refusal& r);

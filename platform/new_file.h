@@ -102,11 +102,6 @@ void new_file_remove_armed();
 // separator, 0 when it has none.
 size_t new_file_leaf_at(const char* path);
 
-// True when a file given name (a disc's entry, to be written in the current
-// folder) would be written somewhere else: name holds a separator of the
-// host's paths. Such a name is no file of the folder the disc is read as.
-bool new_file_names_path(const char* name);
-
 // Removes from folder (empty: the current one) the temporaries a process
 // that no longer runs left behind: entries named ".<anything>.<pid>-<n>.tmp"
 // (digits for pid and n), the pattern of the WAVs' temporaries, that are
