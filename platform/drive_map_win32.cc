@@ -53,7 +53,7 @@ std::string drive_unmapped_note(int letter) {
   if (GetVolumeInformationW(root, nullptr, 0, nullptr, nullptr, nullptr, nullptr, 0) == 0 &&
       GetLastError() == ERROR_NOT_READY) {
     return "velmora-voice: " + std::string(1, static_cast<char>(letter)) +
-           ":\\ is a drive with no disc in it\n";
+           ":\\, a drive with no disc in it\n";
   }
   return "";
 }
