@@ -111,7 +111,7 @@ rip_track layout_in(img_file* data, const std::vector<rip_track>& layouts) {
   for (const rip_track& l : layouts) {
     uint8_t vd[k_user_size];
     if (l.track.sector_size != 0 && fits(data, l) &&
-        track_read(data, l.track, k_iso_first_vd, vd, sizeof vd) == 0 &&
+        track_read(disc_source{data, nullptr}, l.track, k_iso_first_vd, vd, sizeof vd) == 0 &&
         std::memcmp(vd + 1, "CD001", 5) == 0)
       return l;
   }
