@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "disc/chd_image.h"
 #include "disc/cue_files.h"
 #include "disc/iso9660.h"
 #include "disc/rip_open.h"
@@ -33,7 +34,7 @@ struct entry {
 }  // namespace
 
 struct disc_image {
-  img_file* file = nullptr;
+  disc_source src;
   std::string file_path;  // the data file: the image itself, or the one a sheet names
                           // ("" when only the open handle reaches it)
   disc_track track;
@@ -49,7 +50,7 @@ namespace {
 // files a later session may keep.
 const disc_track& track_of(const disc_image* d, uint64_t lba) {
   uint64_t off;
-  const uint64_t size = img_size(d->file);
+  const uint64_t size = source_size(d->src);
   if (d->track.first == 0 || sector_offset(d->track, lba, size, &off) == 0) return d->track;
   for (const disc_track& t : d->earlier) {
     if (sector_offset(t, lba, size, &off) == 0) return t;
@@ -65,7 +66,7 @@ uint64_t user_room(const disc_track& t, uint64_t file_size) {
 }
 
 bool read_sector(disc_image* d, uint64_t lba, uint8_t* out) {
-  return track_read(d->file, track_of(d, lba), lba, out, k_user_size) == 0;
+  return track_read(d->src, track_of(d, lba), lba, out, k_user_size) == 0;
 }
 
 // The track layout a file's first bytes show: raw sectors start with the sync
@@ -108,13 +109,6 @@ bool root_is_there(disc_image* d, const iso_extent& root) {
   iso_record r;
   return iso_next_record(sec, sizeof sec, &pos, &r) == 0 && iso_is_dot(r) &&
          r.extent.lba == root.lba;
-}
-
-// True when the file begins as a CHD image does, whose sectors are stored
-// compressed: it must be turned into a BIN/CUE pair to be read.
-bool is_chd(img_file* f) {
-  char head[8];
-  return img_read(f, 0, head, sizeof head) == 0 && std::memcmp(head, "MComprHD", 8) == 0;
 }
 
 bool same_name(const iso_record& a, const iso_record& b) {
@@ -253,29 +247,29 @@ int disc_open(const char* path, disc_image** out, disc_refusal* why) {
   int kind = rip_open(f, path, &data, &d->file_path, &rip, &found);
   if (kind == 0) {
     if (data != f) img_close(f);
-    d->file = data;
+    d->src.file = data;
     d->track = rip.track;
     d->earlier = std::move(rip.earlier);
     first_candidate = rip.disc_lba;
   } else if (kind < 0) {
     img_close(f);
     return refuse(found);
+  } else if (chd_is(f)) {
+    found = disc_refusal{};
+    if (chd_open(f, &d->src.chd, &rip, &found) != 0) return refuse(found);
+    d->track = rip.track;
+    d->earlier = std::move(rip.earlier);
+    first_candidate = rip.disc_lba;
   } else if (layout_by_content(f, &d->track)) {
-    d->file = f;
+    d->src.file = f;
     d->file_path = path;
     found = disc_refusal{};
     found.kind = d->track.sector_size == k_cooked_size ? k_kind_iso : k_kind_raw;
-  } else if (is_chd(f)) {
-    img_close(f);
-    found = disc_refusal{};
-    found.why = k_refused_chd;
-    found.kind = k_kind_chd;
-    return refuse(found);
   } else {
     disc_refusal sheet;
-    d->file = cue_open_data(f, path, &d->track, &first_candidate, &d->file_path, &sheet);
+    d->src.file = cue_open_data(f, path, &d->track, &first_candidate, &d->file_path, &sheet);
     img_close(f);
-    if (d->file == nullptr) {
+    if (d->src.file == nullptr) {
       // A text that is no sheet at all says nothing over a kind recognised
       // before it.
       if (sheet.why != k_refused_not_image || found.why == k_refused_none) found = sheet;
@@ -284,7 +278,7 @@ int disc_open(const char* path, disc_image** out, disc_refusal* why) {
     found = sheet;
   }
   if (!read_volume(d.get(), first_candidate)) {
-    img_close(d->file);
+    source_close(&d->src);
     found.why = k_refused_no_volume;
     return refuse(found);
   }
@@ -299,7 +293,7 @@ int disc_open_device(img_file* f, uint64_t session_lba, disc_image** out) {
     return -1;
   }
   // The device is read, never mapped: no path for disc_entry_span.
-  d->file = f;
+  d->src.file = f;
   const uint64_t sectors = img_size(f) / k_cooked_size;
   uint64_t first_candidate = 0;
   if (session_lba != 0 && session_lba < sectors) {
@@ -313,7 +307,7 @@ int disc_open_device(img_file* f, uint64_t session_lba, disc_image** out) {
     first_candidate = session_lba;
   }
   if (!read_volume(d.get(), first_candidate)) {
-    img_close(d->file);
+    source_close(&d->src);
     return -1;
   }
   *out = d.release();
@@ -322,7 +316,7 @@ int disc_open_device(img_file* f, uint64_t session_lba, disc_image** out) {
 
 void disc_close(disc_image* d) {
   if (d == nullptr) return;
-  img_close(d->file);
+  source_close(&d->src);
   delete d;
 }
 
@@ -340,7 +334,7 @@ bool disc_entry_span(const disc_image* d, size_t i, const char** path, uint64_t*
     return false;
   // Only the extent's first sector is checked here; whoever maps the range
   // finds out whether the file holds all of it.
-  if (sector_offset(d->track, e.extents[0].lba, img_size(d->file), offset) != 0) return false;
+  if (sector_offset(d->track, e.extents[0].lba, source_size(d->src), offset) != 0) return false;
   *path = d->file_path.c_str();
   return true;
 }
@@ -349,7 +343,7 @@ bool disc_entry_fits(const disc_image* d, size_t i) {
   const entry& e = d->entries[i];
   // The user bytes the tracks hold: at most 99 tracks of a file's size each,
   // a sum that cannot wrap.
-  const uint64_t file_size = img_size(d->file);
+  const uint64_t file_size = source_size(d->src);
   uint64_t room = user_room(d->track, file_size);
   if (d->track.first != 0) {
     for (const disc_track& t : d->earlier) room += user_room(t, file_size);
@@ -391,7 +385,7 @@ int32_t disc_load(disc_image* d, size_t i, uint8_t* out, uint64_t size) {
   if (size != e.size || !disc_entry_fits(d, i)) return -601;
   uint64_t done = 0;
   for (const iso_extent& x : e.extents) {
-    if (track_read(d->file, track_of(d, x.lba), x.lba, out + done, x.size) != 0) return -601;
+    if (track_read(d->src, track_of(d, x.lba), x.lba, out + done, x.size) != 0) return -601;
     done += x.size;
   }
   return 0;

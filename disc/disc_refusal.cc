@@ -60,8 +60,28 @@ std::string reason(const disc_refusal& r) {
     case k_refused_no_volume:
       return kind + " whose data track holds no readable ISO 9660 file system";
     case k_refused_chd:
-      return "a CHD image, which is not read: run `chdman extractcd` to get a BIN/CUE pair "
-             "first";
+      return "a CHD image, which is not read";
+    case k_refused_chd_parent:
+      return "a CHD made against a parent image, which is not read: run chdman copy to make it "
+             "whole";
+    case k_refused_chd_version:
+      return "a CHD image of version " + std::to_string(r.line) +
+             ", which is not read: run chdman copy to bring it to version 5";
+    case k_refused_chd_hard_disk:
+      return "a CHD image of a hard disk, not of a CD or DVD";
+    case k_refused_chd_laserdisc:
+      return "a CHD image of a laserdisc, not of a CD or DVD";
+    case k_refused_chd_gdrom:
+      return "a CHD image of a GD-ROM, which is not read";
+    case k_refused_chd_codec:
+      return "a CHD image compressed with the codec " + r.mode + ", which is not read";
+    case k_refused_chd_damaged:
+      return "a CHD image whose header, hunk map or metadata is damaged";
+    case k_refused_chd_short:
+      return "a CHD image that is cut short (it ends before its hunk map or metadata)";
+    case k_refused_chd_unbuilt:
+      return "a CHD image, which this build does not read (it was made without the codec "
+             "libraries)";
     case k_refused_not_found:
       return "which does not exist";
     case k_refused_no_disc:
@@ -90,7 +110,7 @@ std::string reason(const disc_refusal& r) {
       return "a folder that cannot be listed";
     default:
       return "which cannot be opened as a disc image (ISO, raw BIN/IMG, cue sheet, CloneCD, "
-             "Alcohol or Nero)";
+             "Alcohol, Nero or CHD)";
   }
 }
 

@@ -18,7 +18,7 @@
 //                               a descriptor whose structure cannot be read
 //   7  k_refused_no_data_track  kind: tracks described, none of them data
 //   8  k_refused_no_volume      kind: the data track holds no readable ISO 9660 volume
-//   9  k_refused_chd            a compressed (CHD) image
+//   9  k_refused_chd            no longer given (a CHD image, before CHD images were read)
 //   10 k_refused_no_snd         folder: a folder that holds no .SND file at its root
 //   11 k_refused_not_found      path: the mapping names nothing that exists
 //   12 k_refused_unmapped       drive: the letter maps to nothing at all
@@ -33,6 +33,19 @@
 //   19                          reserved for drives read as devices
 //   20 k_refused_unlisted      folder: a folder whose listing failed before a .SND file
 //                               came (no right to list it, a read error)
+//   21 k_refused_chd_parent     a CHD image made against a parent image, which it needs
+//   22 k_refused_chd_version    line (the version, 3 or 4): a CHD image of an older version
+//   23 k_refused_chd_hard_disk  a CHD image of a hard disk
+//   24 k_refused_chd_laserdisc  a CHD image of a laserdisc
+//   25 k_refused_chd_gdrom      a CHD image of a GD-ROM
+//   26 k_refused_chd_codec      mode (the codec's tag, its bytes shown as in a name): a CHD
+//                               image with hunks of a codec that is not read
+//   27 k_refused_chd_damaged    a CHD image whose header, hunk map or metadata is damaged
+//   28 k_refused_chd_short      a CHD image that ends before its map or metadata does
+//   29 k_refused_chd_unbuilt    a CHD image, in a build made without the codec libraries
+//
+//   For a CHD image, k_refused_mode, k_refused_no_data_track and
+//   k_refused_no_volume are given as for the other kinds, with k_kind_chd.
 //
 //   kind: 0 k_kind_none, 1 k_kind_iso (2048-byte sectors), 2 k_kind_raw (raw
 //   sectors), 3 k_kind_cue (cue sheet), 4 k_kind_clone_cd, 5 k_kind_alcohol,
@@ -62,6 +75,15 @@ inline constexpr int k_refused_permission = 16;
 inline constexpr int k_refused_device_kind = 17;
 inline constexpr int k_refused_device_error = 18;
 inline constexpr int k_refused_unlisted = 20;
+inline constexpr int k_refused_chd_parent = 21;
+inline constexpr int k_refused_chd_version = 22;
+inline constexpr int k_refused_chd_hard_disk = 23;
+inline constexpr int k_refused_chd_laserdisc = 24;
+inline constexpr int k_refused_chd_gdrom = 25;
+inline constexpr int k_refused_chd_codec = 26;
+inline constexpr int k_refused_chd_damaged = 27;
+inline constexpr int k_refused_chd_short = 28;
+inline constexpr int k_refused_chd_unbuilt = 29;
 
 inline constexpr int k_kind_none = 0;
 inline constexpr int k_kind_iso = 1;

@@ -76,7 +76,7 @@ int parse_descriptor(const std::vector<uint8_t>& b, std::vector<rip_track>* layo
 const rip_track& layout_in(img_file* data, const std::vector<rip_track>& layouts) {
   for (const rip_track& l : layouts) {
     uint8_t vd[k_user_size];
-    if (track_read(data, l.track, k_iso_first_vd, vd, sizeof vd) == 0 &&
+    if (track_read(disc_source{data, nullptr}, l.track, k_iso_first_vd, vd, sizeof vd) == 0 &&
         std::memcmp(vd + 1, "CD001", 5) == 0)
       return l;
   }

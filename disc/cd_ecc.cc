@@ -1,0 +1,100 @@
+#include "disc/cd_ecc.h"
+
+#include <array>
+#include <cstring>
+
+namespace {
+
+struct tables {
+  std::array<uint32_t, 256> edc{};
+  std::array<uint8_t, 256> mul2{};     // x * alpha
+  std::array<uint8_t, 256> div3{};     // x / (alpha + 1)
+};
+
+constexpr tables make_tables() {
+  tables t;
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t c = i;
+    for (int k = 0; k < 8; ++k) c = c & 1 ? (c >> 1) ^ 0xD8018001u : c >> 1;
+    t.edc[i] = c;
+    uint32_t m = i << 1 ^ (i & 0x80 ? 0x11D : 0);
+    t.mul2[i] = uint8_t(m);
+    t.div3[uint8_t(i ^ m)] = uint8_t(i);  // i * (alpha + 1) = i ^ i*alpha
+  }
+  return t;
+}
+
+constexpr tables k_t = make_tables();
+
+// One family of vectors (P or Q) over the 2236 bytes from sector byte 12 (or a copy with the header
+// taken as zero): vector v of plane b starts at byte offset start(v) and steps by step, wrapping at
+// 2236; its two parity bytes go to parity + v and parity + vectors + v. For a codeword c_0..c_{n-1}
+// the standard asks sum c_i = 0 and sum c_i alpha^(n-1-i) = 0; with A the sum of the data bytes and
+// H their Horner sum (so the second sum of the data is alpha^2 H), the parity p0 (weight alpha) and
+// p1 (weight 1) solve p0 + p1 = A, alpha p0 + p1 = alpha^2 H: p0 = (A + alpha^2 H) / (alpha + 1).
+void parity(const uint8_t* d, uint8_t* out, int vectors, int length, int major_mult, int step) {
+  for (int v = 0; v < vectors; ++v) {
+    int off = (v >> 1) * major_mult + (v & 1);
+    uint8_t a = 0, h = 0;
+    for (int k = 0; k < length; ++k) {
+      uint8_t x = d[off];
+      a ^= x;
+      h = uint8_t(k_t.mul2[h] ^ x);
+      off += step;
+      if (off >= 2236) off -= 2236;
+    }
+    uint8_t p0 = k_t.div3[uint8_t(a ^ k_t.mul2[k_t.mul2[h]])];
+    out[v] = p0;
+    out[vectors + v] = uint8_t(p0 ^ a);
+  }
+}
+
+// P over bytes 12..2075 (at 2076..2247), then Q over 12..2247 (at 2248..2351); d is those 2236 bytes.
+void ecc_into(uint8_t* d, uint8_t* p, uint8_t* q) {
+  parity(d, p, 86, 24, 2, 86);
+  std::memcpy(d + 2064, p, 172);
+  parity(d, q, 52, 43, 86, 88);
+}
+
+void put_le32(uint8_t* p, uint32_t v) {
+  for (int k = 0; k < 4; ++k) p[k] = uint8_t(v >> 8 * k);
+}
+
+}  // namespace
+
+uint32_t cd_edc(const uint8_t* p, size_t n) {
+  uint32_t c = 0;
+  for (size_t k = 0; k < n; ++k) c = c >> 8 ^ k_t.edc[(c ^ p[k]) & 0xFF];
+  return c;
+}
+
+void cd_ecc_generate(uint8_t* s) {
+  uint8_t d[2236];
+  std::memcpy(d, s + 12, 2064);
+  ecc_into(d, s + 2076, s + 2248);
+}
+
+bool cd_ecc_matches(const uint8_t* s) {
+  uint8_t d[2236], p[172], q[104];
+  std::memcpy(d, s + 12, 2064);
+  ecc_into(d, p, q);
+  return std::memcmp(p, s + 2076, 172) == 0 && std::memcmp(q, s + 2248, 104) == 0;
+}
+
+void cd_sector_seal(uint8_t* s) {
+  static const uint8_t sync[12] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
+  if (std::memcmp(s, sync, 12) != 0) return;
+  if (s[15] == 1) {
+    put_le32(s + 2064, cd_edc(s, 2064));
+    std::memset(s + 2068, 0, 8);
+    cd_ecc_generate(s);
+  } else if (s[15] == 2 && (s[18] & 0x20) != 0) {
+    put_le32(s + 2348, cd_edc(s + 16, 2332));
+  } else if (s[15] == 2) {
+    put_le32(s + 2072, cd_edc(s + 16, 2056));
+    uint8_t d[2236];
+    std::memcpy(d, s + 12, 2064);
+    std::memset(d, 0, 4);
+    ecc_into(d, s + 2076, s + 2248);
+  }
+}
