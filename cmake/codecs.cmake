@@ -79,3 +79,8 @@ else()
   target_compile_definitions(vv_codecs INTERFACE FLAC__NO_DLL LZMA_API_STATIC)
 endif()
 message(STATUS "CHD images read: ${VV_CHD}")
+# CI builds each release with CHD: there a missing library stops the build.
+option(VV_REQUIRE_CHD "Stop when the codec libraries of CHD images are missing" OFF)
+if(VV_REQUIRE_CHD AND NOT VV_CHD)
+  message(FATAL_ERROR "VV_REQUIRE_CHD is ON, but this build would not read CHD images.")
+endif()

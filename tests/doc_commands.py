@@ -169,12 +169,18 @@ COMMANDS = [
     ("cmake -S . -B build && cmake --build build --parallel \"$(nproc)\" && ctest --test-dir "
      "build --parallel \"$(nproc)\" --output-on-failure --no-tests=error",
      dict(how="ci", why="the README's test command; it runs this check, so not from here")),
-    ("cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake && cmake --build build-win",
+    ("tools/codecs/build-codecs.sh mingw\n"
+     "cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake && cmake --build build-win",
      dict(how="ci")),
     ("(cd build-win && cpack -G ZIP)", dict(how="ci")),
     ("ctest --test-dir build-win --output-on-failure --no-tests=error", dict(how="ci")),
     ("localedef -i ja_JP -f UTF-8 ja_JP.UTF-8", dict(how="ci")),
-    ("emcmake cmake -S . -B build-web && cmake --build build-web", dict(how="ci")),
+    ("tools/codecs/build-codecs.sh emscripten\n"
+     "emcmake cmake -S . -B build-web && cmake --build build-web", dict(how="ci")),
+    ("emcmake cmake -S . -B build-web && cmake --build build-web", dict(how="ci",
+     why="the README's build of the page, without CHD until the codec script has run")),
+    ("tools/codecs/build-codecs.sh mingw\ntools/codecs/build-codecs.sh emscripten",
+     dict(how="ci")),
     ("PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund\n"
      "node tests/web/zip_test.mjs\n"
      "node tests/web/page_test.mjs build build-web/site --browser chromium --big\n"
@@ -211,6 +217,7 @@ COMMANDS = [
     # Tools named with their options, no command line.
     ("genisoimage -M", dict(how="mention")),
     ("chdman extractcd", dict(how="mention")),
+    ("apt-get source", dict(how="mention", why="what tools/codecs/build-codecs.sh runs")),
 ]
 
 # An inline code span is a command when it starts (after any VAR=value) with
