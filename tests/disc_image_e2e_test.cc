@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 #endif
 
+#include "disc/chd_codec.h"
 #include "tests/test_support.h"
 #include "tools/iso_writer.h"
 #include "tools/raw_sectors.h"
@@ -26,6 +28,12 @@ namespace {
 const std::string E = "Error!  ";
 const std::string k_missing = E + sjis("ファイルが存在しません。\n");
 const std::string k_read_failed = E + sjis("ファイルの読み込みに失敗しました。") + "in fread_chk\n";
+
+uint64_t be64_of(const bytes& b, size_t at) {
+  uint64_t v = 0;
+  for (size_t k = 0; k < 8; ++k) v = v << 8 | b.at(at + k);
+  return v;
+}
 
 std::vector<int16_t> tone(size_t n, int seed) {
   std::vector<int16_t> s(n);
@@ -478,6 +486,77 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
                         "FILE \"" + sjis("ソ表\\ボイス.bin") + "\" BINARY\nTRACK 01 MODE1/2352\n";
                     return file("p.cue", bytes(s.begin(), s.end()));
                   }});
+  // CHD images that chdman makes of our own rips, each codec alone and
+  // mixed; stored and left-out pregaps; audio around the data track.
+  auto chd = [&](const std::string& cue, const std::string& codec) {
+    const std::string out = t + "/" + cue + "." + codec + ".chd";
+    const std::string cmd = "chdman createcd -f -c " + codec + " -i '" + t + "/" + cue + "' -o '" +
+                            out + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return out;
+  };
+  auto sheet = [&](const std::string& name, const std::string& text) {
+    file(name, bytes(text.begin(), text.end()));
+  };
+  if (chd_codecs_built()) {
+    const std::pair<const char*, const char*> codecs[] = {
+        {"none", "CHD, no codec: one Mode 1 track"},
+        {"cdlz", "CHD, cdlz: one Mode 1 track"},
+        {"cdzl", "CHD, cdzl: one Mode 1 track"},
+        {"cdfl", "CHD, cdfl: one Mode 1 track"},
+        {"cdlz,cdzl,cdfl", "CHD, cdlz, cdzl and cdfl mixed: one Mode 1 track"}};
+    for (const auto& [codec, what] : codecs) {
+      rows.push_back({what, [&, codec] {
+                        file("chd1.bin", raw_from_cooked(iso, 1));
+                        sheet("chd1.cue",
+                              "FILE chd1.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
+                        return chd("chd1.cue", codec);
+                      }});
+    }
+    rows.push_back(
+        {"CHD: audio before (sectors counted from the disc) and after the data", [&] {
+           file("chd2.bin",
+                cat(cat(raw_audio(300), raw_from_cooked(from_disc_start, 1, 300)), raw_audio(100)));
+           const size_t end = 300 + from_disc_start.size() / 2048;
+           sheet("chd2.cue",
+                 "FILE chd2.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                 "TRACK 02 MODE1/2352\nINDEX 01 00:04:00\nTRACK 03 AUDIO\nINDEX 01 " +
+                     msf(end) + "\n");
+           return chd("chd2.cue", "cdlz");
+         }});
+    rows.push_back({"CHD: Mode 2 Form 1", [&] {
+                      file("chd3.bin", raw_from_cooked(plain, 2));
+                      sheet("chd3.cue",
+                            "FILE chd3.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\n");
+                      return chd("chd3.cue", "cdzl");
+                    }});
+    rows.push_back({"CHD: the data track's pregap stored, sectors counted from the disc", [&] {
+                      file("chd4a.bin", raw_audio(300));
+                      file("chd4b.bin", cat(raw_audio(150), from_disc(450)));
+                      sheet("chd4.cue",
+                            "FILE chd4a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                            "FILE chd4b.bin BINARY\nTRACK 02 MODE1/2352\nINDEX 00 00:00:00\n"
+                            "INDEX 01 00:02:00\n");
+                      return chd("chd4.cue", "cdlz");
+                    }});
+    rows.push_back({"CHD: the data track's pregap left out (PREGAP)", [&] {
+                      file("chd5a.bin", raw_audio(301));
+                      file("chd5b.bin", from_disc(451));
+                      sheet("chd5.cue",
+                            "FILE chd5a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                            "FILE chd5b.bin BINARY\nTRACK 02 MODE1/2352\nPREGAP 00:02:00\n"
+                            "INDEX 01 00:00:00\n");
+                      return chd("chd5.cue", "cdfl");
+                    }});
+    rows.push_back({"CHD: an older volume's data track, then the one read", [&] {
+                      file("chd6a.bin", raw_from_cooked(old_volume, 1));
+                      file("chd6b.bin", from_disc(old_end));
+                      sheet("chd6.cue",
+                            "FILE chd6a.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"
+                            "FILE chd6b.bin BINARY\nTRACK 02 MODE1/2352\nINDEX 01 00:00:00\n");
+                      return chd("chd6.cue", "cdlz,cdzl");
+                    }});
+  }
 #endif
 
   temp_dir ref_out;
@@ -519,6 +598,10 @@ struct small_disc {
     return {a, b};
   }
 };
+
+// Where a CHD image's first metadata entry and its hunk map lie.
+size_t meta_of(const bytes& b) { return static_cast<size_t>(be64_of(b, 48)); }
+size_t map_of(const bytes& b) { return static_cast<size_t>(be64_of(b, 40)); }
 
 const std::string k_inter_ok = "done > INTER01_01.WAV\nSuccess > INTER01\n\n";
 const std::string k_last_ok = "done > LAST_01.WAV\nSuccess > LAST\n\n";
@@ -1007,10 +1090,33 @@ TEST(DiscImages, RefusalsSayWhy) {
     const char* what;
     std::function<std::string(const std::string& dir)> make;  // gives the path to map
     std::string reason;  // after "VELMORA_DRIVE_D is <path>, "; <dir> is the folder
+    bool chd = false;    // refused as a CHD in a build that reads none
   };
+  // CHD images that chdman makes of the small disc, then damaged. The
+  // volume is padded: chdman 0.251 writes a map that it cannot read itself
+  // for a CHD of a few hunks.
+  bytes padded = volume;
+  padded.resize(300 * 2048);
+  auto chd_of = [&](const std::string& t, const std::string& cue, const char* codec) {
+    EXPECT_TRUE(write_bytes(t + "/v.bin", raw_from_cooked(padded, 1)));
+    put(t + "/x.cue", cue);
+    const std::string cmd = std::string("chdman createcd -f -c ") + codec + " -i '" + t +
+                            "/x.cue' -o '" + t + "/x.chd' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    return t + "/x.chd";
+  };
+  auto chd_patched = [&](const std::string& t, const std::function<void(bytes&)>& patch) {
+    const std::string path =
+        chd_of(t, "FILE v.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n", "cdlz,cdzl");
+    bytes b = read_bytes(path);
+    patch(b);
+    EXPECT_TRUE(write_bytes(path, b));
+    return path;
+  };
+  const std::string k_chd_damaged = "a CHD image whose header, hunk map or metadata is damaged";
   const std::string generic =
-      "which cannot be opened as a disc image (ISO, raw BIN/IMG, cue sheet, CloneCD, Alcohol or "
-      "Nero)";
+      "which cannot be opened as a disc image (ISO, raw BIN/IMG, cue sheet, CloneCD, Alcohol, "
+      "Nero or CHD)";
   const row rows[] = {
       {"a text file", [&](const std::string& t) { return put(t + "/notes.txt", "hello\n"); },
        generic},
@@ -1066,11 +1172,76 @@ TEST(DiscImages, RefusalsSayWhy) {
       {"a sheet with a track before any file",
        [&](const std::string& t) { return sheet(t, "REM x\nTRACK 01 MODE1/2048\n"); },
        "a cue sheet whose line 2 is malformed"},
-      {"a CHD file",
+      {"a CHD file whose header is damaged",
        [&](const std::string& t) {
          return put(t + "/disc.chd", std::string("MComprHD") + std::string(200, '\x01'));
        },
-       "a CHD image, which is not read: run `chdman extractcd` to get a BIN/CUE pair first"},
+       k_chd_damaged, true},
+      {"a CHD image of version 3",
+       [&](const std::string& t) {
+         return put(t + "/v3.chd",
+                    std::string("MComprHD\0\0\0\x78\0\0\0\x03", 16) + std::string(104, '\0'));
+       },
+       "a CHD image of version 3, which is not read: run chdman copy to bring it to version 5",
+       true},
+      {"a CHD image of version 4",
+       [&](const std::string& t) {
+         return put(t + "/v4.chd",
+                    std::string("MComprHD\0\0\0\x6c\0\0\0\x04", 16) + std::string(92, '\0'));
+       },
+       "a CHD image of version 4, which is not read: run chdman copy to bring it to version 5",
+       true},
+      {"a CHD image made against a parent",
+       [&](const std::string& t) { return chd_patched(t, [](bytes& b) { b[104 + 7] = 0x5A; }); },
+       "a CHD made against a parent image, which is not read: run chdman copy to make it whole",
+       true},
+      {"a CHD image of a hard disk",
+       [&](const std::string& t) {
+         const std::string cmd =
+             "chdman createhd -f -s 65536 -o '" + t + "/hd.chd' >/dev/null 2>&1";
+         EXPECT_EQ(std::system(cmd.c_str()), 0);
+         return t + "/hd.chd";
+       },
+       "a CHD image of a hard disk, not of a CD or DVD", true},
+      {"a CHD image of a laserdisc",
+       [&](const std::string& t) {
+         return chd_patched(t, [](bytes& b) { std::memcpy(&b[meta_of(b)], "AVLD", 4); });
+       },
+       "a CHD image of a laserdisc, not of a CD or DVD", true},
+      {"a CHD image of a GD-ROM",
+       [&](const std::string& t) {
+         return chd_patched(t, [](bytes& b) { std::memcpy(&b[meta_of(b)], "CHGD", 4); });
+       },
+       "a CHD image of a GD-ROM, which is not read", true},
+      {"a CHD image that names a codec not read, its bytes shown escaped",
+       [&](const std::string& t) {
+         return chd_patched(t, [](bytes& b) { std::memcpy(&b[28], "av\x1bu", 4); });
+       },
+       "a CHD image compressed with the codec av\\x1Bu, which is not read", true},
+      {"a CHD image whose hunk map fails its check",
+       [&](const std::string& t) {
+         return chd_patched(t, [](bytes& b) { b[map_of(b) + 20] ^= 0x10; });
+       },
+       k_chd_damaged, true},
+      {"a CHD image whose metadata chain loops",
+       [&](const std::string& t) {
+         return chd_patched(t, [](bytes& b) {
+           const size_t m = meta_of(b);
+           for (int k = 0; k < 8; ++k) b[m + 8 + k] = b[48 + k];
+         });
+       },
+       k_chd_damaged, true},
+      {"a CHD image cut short before its hunk map",
+       [&](const std::string& t) {
+         return chd_patched(t, [](bytes& b) { b.resize(map_of(b) + 12); });
+       },
+       "a CHD image that is cut short (it ends before its hunk map or metadata)", true},
+      {"a CHD image of audio alone",
+       [&](const std::string& t) {
+         EXPECT_TRUE(write_bytes(t + "/a.bin", bytes(2352 * 40, 0x11)));
+         return chd_of(t, "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", "cdfl");
+       },
+       "a CHD image without a data track", true},
       {"a CloneCD descriptor whose .img is missing",
        [&](const std::string& t) {
          EXPECT_TRUE(ccd_write(two, t, "x"));
@@ -1169,12 +1340,17 @@ TEST(DiscImages, RefusalsSayWhy) {
     EXPECT_EQ(res.out, dialogue_head() + k_missing);
     EXPECT_EQ(res.status, 255);
     EXPECT_EQ(list_dir(out.path), "");
-    if (r.reason.empty()) {
+    const std::string reason_of_build =
+        r.chd && !chd_codecs_built()
+            ? "a CHD image, which this build does not read (it was made without the codec "
+              "libraries)"
+            : r.reason;
+    if (reason_of_build.empty()) {
       // An image read whole: its root holds no voice file.
       EXPECT_EQ(res.err, "velmora-voice: no .SND file in " + path + "/\n");
       continue;
     }
-    std::string reason = r.reason;
+    std::string reason = reason_of_build;
     for (size_t at; (at = reason.find("<dir>")) != std::string::npos;)
       reason.replace(at, 5, t.path);
     EXPECT_EQ(res.err, "velmora-voice: VELMORA_DRIVE_" + std::string(1, test_drive_letter()) +

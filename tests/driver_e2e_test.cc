@@ -169,7 +169,7 @@ TEST(FirstRun, EachDeadEndSaysOnStandardErrorWhereTheLetterLed) {
       {"a mapping that names a file that is no image", "D\n", no_image,
        "velmora-voice: VELMORA_DRIVE_D is " + no_image +
            ", which cannot be opened as a disc image (ISO, raw BIN/IMG, cue sheet, CloneCD, "
-           "Alcohol or Nero)\n"},
+           "Alcohol, Nero or CHD)\n"},
       {"a folder without a voice file", "D\n", out.path,
        "velmora-voice: no .SND file in " + out.path + "\n"},
   };

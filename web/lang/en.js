@@ -45,7 +45,7 @@
 
   // Why nothing could be read, shown where the status is. {path} is the
   // picked image, sheet or descriptor; {kind} its kind's words ("kind." keys).
-  "reason.notImage": "{path} cannot be opened as a disc image (ISO, raw BIN/IMG, cue sheet, CloneCD, Alcohol or Nero).",
+  "reason.notImage": "{path} cannot be opened as a disc image (ISO, raw BIN/IMG, cue sheet, CloneCD, Alcohol, Nero or CHD).",
   "reason.unreadable": "{path} cannot be opened for reading.",
   "reason.missingData": "{path} is {kind} whose data file {file} was not picked. Pick {file} together with the {sheet} (or pick the folder that holds both).",
   "reason.modeNotRead": "{path} is {kind} whose last session's first data track (track {track}) is in mode {mode}, which this program does not read.",
