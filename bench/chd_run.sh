@@ -81,8 +81,9 @@ printf '== the disc: %.0f MiB BIN/CUE rip (largest voice file %.1f MiB), %d roun
   "$(echo "$(stat -c %s "$work/disc.bin") / $MiB" | bc -l)" "$largest_mib" "$runs" "$(nproc)"
 
 codecs=(cdlz cdzl cdfl none)
+make_chd() { chdman createcd -f -c "$1" -i "$work/disc.cue" -o "$work/$1.chd" >/dev/null 2>&1; }
 for c in "${codecs[@]}"; do
-  t=$(timed chdman createcd -f -c "$c" -i "$work/disc.cue" -o "$work/$c.chd" >/dev/null 2>&1)
+  t=$(timed make_chd "$c")
   printf 'chdman createcd -c %-4s %8.1f MiB, made in %.1f s\n' "$c" \
     "$(echo "$(stat -c %s "$work/$c.chd") / $MiB" | bc -l)" "$t"
 done
