@@ -6,6 +6,8 @@
 # A cross build finds them where CMAKE_PREFIX_PATH / CMAKE_FIND_ROOT_PATH
 # points: find_path and find_library search those before the host's folders.
 
+option(VV_WITHOUT_CHD "Build without the codec libraries, reading no CHD image" OFF)
+
 # A cross build (Windows by mingw, the page by emscripten) takes the static
 # libraries that tools/codecs/build-codecs.sh builds from Debian's sources
 # into VV_CODEC_PREFIX, and only those: the host's own are of no use to it.
@@ -63,7 +65,10 @@ if(NOT CMAKE_CROSSCOMPILING)
   list(TRANSFORM vv_codecs_missing REPLACE "^ZSTD$" "libzstd (Debian: libzstd-dev)")
 endif()
 
-if(vv_codecs_missing)
+if(VV_WITHOUT_CHD)
+  message(STATUS "VV_WITHOUT_CHD: this build will not read CHD images")
+  set(VV_CHD OFF)
+elseif(vv_codecs_missing)
   list(JOIN vv_codecs_missing ", " vv_codecs_missing_text)
   message(WARNING "Codec libraries not found: ${vv_codecs_missing_text}. This build will not "
                   "read CHD images: each one is refused with \"this build does not read CHD\".")

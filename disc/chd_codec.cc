@@ -85,8 +85,11 @@ int decode_cd(cd_base b, const uint8_t* in, size_t in_n, uint8_t* out, uint32_t 
 int decode_flac(const uint8_t* in, size_t in_n, uint8_t* out, uint32_t hunk_bytes) {
   if (in_n < 1 || (in[0] != 'L' && in[0] != 'B')) return -1;
   size_t used = 0;
+  // The frames are the whole hunk: bytes after them mean a stream of some other length.
   return chd_unflac(in + 1, in_n - 1, out, hunk_bytes, chd_flac_block(hunk_bytes, 2048),
-                    in[0] == 'B', &used);
+                    in[0] == 'B', &used) == 0 && used == in_n - 1
+             ? 0
+             : -1;
 }
 
 }  // namespace

@@ -182,7 +182,8 @@ int read_map(chd_image* c) {
     return 0;
   }
   uint8_t head[16];
-  if (h.map_offset > file_size || file_size - h.map_offset < sizeof head) return k_refused_chd_short;
+  if (h.map_offset > file_size || file_size - h.map_offset < sizeof head)
+    return k_refused_chd_short;
   if (img_read(c->file, h.map_offset, head, sizeof head) != 0) return k_refused_chd_short;
   const uint64_t length = uint64_t{head[0]} << 24 | head[1] << 16 | head[2] << 8 | head[3];
   if (length > file_size - h.map_offset - sizeof head) return k_refused_chd_short;

@@ -1,5 +1,6 @@
 #include "disc/chd_map.h"
 
+#include <array>
 #include <cstring>
 
 #include "platform/byte_order.h"
@@ -113,18 +114,27 @@ struct huffman {
   }
 };
 
-uint64_t be48_at(const uint8_t* p) { return uint64_t{be32_at(p)} << 16 | (uint64_t{p[4]} << 8) | p[5]; }
+uint64_t be48_at(const uint8_t* p) {
+  return uint64_t{be32_at(p)} << 16 | (uint64_t{p[4]} << 8) | p[5];
+}
 
 }  // namespace
 
 uint16_t chd_crc16(const uint8_t* p, size_t n, uint16_t start) {
-  uint32_t crc = start;
-  for (size_t i = 0; i < n; ++i) {
-    crc ^= uint32_t{p[i]} << 8;
-    for (int k = 0; k < 8; ++k) crc = (crc & 0x8000) != 0 ? (crc << 1) ^ 0x1021 : crc << 1;
-    crc &= 0xFFFF;
-  }
-  return static_cast<uint16_t>(crc);
+  // Every decoded hunk passes through here: a byte at a time by table.
+  static const auto table = [] {
+    std::array<uint16_t, 256> t{};
+    for (uint32_t b = 0; b < 256; ++b) {
+      uint32_t crc = b << 8;
+      for (int k = 0; k < 8; ++k) crc = (crc & 0x8000) != 0 ? (crc << 1) ^ 0x1021 : crc << 1;
+      t[b] = static_cast<uint16_t>(crc);
+    }
+    return t;
+  }();
+  uint16_t crc = start;
+  for (size_t i = 0; i < n; ++i)
+    crc = static_cast<uint16_t>((crc << 8) ^ table[((crc >> 8) ^ p[i]) & 0xFF]);
+  return crc;
 }
 
 int chd_read_header(const uint8_t* p, size_t n, chd_header* h) {
@@ -183,7 +193,7 @@ int chd_decode_map(const chd_header& h, const uint8_t* head, const uint8_t* bits
       continue;
     }
     int v = tree.decode(b);
-    if (v < 0) return -1;
+    if (v < 0 || b.over) return -1;
     if (v == k_code_rle_small) {
       int r = tree.decode(b);
       if (r < 0) return -1;
@@ -218,7 +228,8 @@ int chd_decode_map(const chd_header& h, const uint8_t* head, const uint8_t* bits
       case k_hunk_stored:
         e.kind = code;
         e.offset = at;
-        e.length = code == k_hunk_stored ? h.hunk_bytes : static_cast<uint32_t>(b.read(length_bits));
+        e.length =
+            code == k_hunk_stored ? h.hunk_bytes : static_cast<uint32_t>(b.read(length_bits));
         e.crc = static_cast<uint16_t>(b.read(16));
         e.has_crc = true;
         at += e.length;
@@ -252,6 +263,7 @@ int chd_decode_map(const chd_header& h, const uint8_t* head, const uint8_t* bits
       default:
         return -1;
     }
+    if (b.over) return -1;
     // A copy of a hunk comes from one before it, which the writer had seen.
     if (e.kind == k_hunk_self && e.offset >= i) return -1;
     uint8_t r[12];

@@ -11,6 +11,8 @@ namespace {
 constexpr uint32_t k_chain_cap = 4096;
 constexpr uint32_t k_text_cap = 1024;
 constexpr int k_track_cap = 99;
+// Longer than any track type ("MODE2_FORM_MIX"): a refusal may show it.
+constexpr size_t k_type_cap = 32;
 
 uint32_t tag(const char* s) {
   return uint32_t(uint8_t(s[0])) << 24 | uint32_t(uint8_t(s[1])) << 16 |
@@ -51,7 +53,7 @@ bool parse_text(const std::string& text, bool gaps, chd_track* t, uint64_t* preg
   if (!number(field(text, "FRAMES"), &frames)) return false;
   t->number = static_cast<int>(n);
   t->type = field(text, "TYPE");
-  if (t->type.empty()) return false;
+  if (t->type.empty() || t->type.size() > k_type_cap) return false;
   t->frames = frames;
   *pregap = *postgap = 0;
   if (gaps) {
@@ -67,7 +69,7 @@ bool parse_text(const std::string& text, bool gaps, chd_track* t, uint64_t* preg
 }
 
 const char* binary_type(uint32_t v) {
-  static const char* const names[] = {"MODE1",       "MODE1_RAW",      "MODE2", "MODE2_FORM1",
+  static const char* const names[] = {"MODE1",       "MODE1_RAW",      "MODE2",     "MODE2_FORM1",
                                       "MODE2_FORM2", "MODE2_FORM_MIX", "MODE2_RAW", "AUDIO"};
   return v < 8 ? names[v] : "";
 }

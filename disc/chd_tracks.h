@@ -36,10 +36,10 @@ enum chd_media : int {
 
 struct chd_track {
   int number = 0;
-  std::string type;         // as the metadata writes it ("MODE1_RAW", "AUDIO")
-  uint32_t data_size = 0;   // sector bytes a frame: 2048, 2336, 2352 (0: a type not read)
-  bool data = false;        // not AUDIO
-  uint64_t frames = 0;      // frames stored, a stored pregap's included
+  std::string type;        // as the metadata writes it ("MODE1_RAW", "AUDIO")
+  uint32_t data_size = 0;  // sector bytes a frame: 2048, 2336, 2352 (0: a type not read)
+  bool data = false;       // not AUDIO
+  uint64_t frames = 0;     // frames stored, a stored pregap's included
   uint64_t stored_pregap = 0;
   uint64_t image_frame = 0;  // the track's first stored frame in the image
   uint64_t disc_lba = 0;     // its first sector after the pregap (index 1) on the disc

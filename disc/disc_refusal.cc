@@ -47,6 +47,11 @@ std::string reason(const disc_refusal& r) {
       return kind + " whose data file " + shown_name(r.file.c_str(), true) + " is not in " +
              r.folder;
     case k_refused_mode:
+      // A CHD keeps no sessions, and its track types are text of its own
+      // metadata: their control bytes are shown escaped.
+      if (r.kind == k_kind_chd)
+        return kind + " whose data track (track " + std::to_string(r.track) + ", type " +
+               shown_name(r.mode.c_str(), true) + ") is in a mode that is not read";
       return kind + " whose last session's first data track (track " + std::to_string(r.track) +
              ", mode " + r.mode + ") is in a mode that is not read";
     case k_refused_sheet_line:

@@ -12,7 +12,8 @@
 //   3  k_refused_data_missing   kind, file (the name as the descriptor gives it, UTF-8),
 //                               folder (where it was looked for)
 //   4  k_refused_mode           kind, track, mode: the last session's first data track is
-//                               in a mode whose sectors are not read
+//                               in a mode whose sectors are not read (a CHD, which keeps no
+//                               sessions: its last data track, mode its metadata's type)
 //   5  k_refused_sheet_line     line (from 1): a malformed line of a cue sheet
 //   6  k_refused_damaged        kind, file (the descriptor, when it is not path itself):
 //                               a descriptor whose structure cannot be read

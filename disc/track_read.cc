@@ -4,7 +4,6 @@
 #include <memory>
 #include <new>
 
-
 namespace {
 
 // Raw sectors are read this many at a time: about a megabyte, large enough

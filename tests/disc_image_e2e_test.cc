@@ -16,6 +16,7 @@
 #endif
 
 #include "disc/chd_codec.h"
+#include "disc/chd_map.h"
 #include "tests/test_support.h"
 #include "tools/iso_writer.h"
 #include "tools/raw_sectors.h"
@@ -513,6 +514,18 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
                         return chd("chd1.cue", codec);
                       }});
     }
+    rows.push_back({"CHD of a DVD (DVD metadata): lzma, zlib and flac hunks", [&] {
+                      // chdman 0.251 makes no DVD CHD; it writes the ISO's sectors as
+                      // one, marks it so and compresses the copy.
+                      const std::string raw = t + "/dvd0.chd", out = t + "/dvd.chd";
+                      const std::string cmd =
+                          "chdman createraw -f -hs 4096 -us 2048 -c none -i '" + t +
+                          "/joliet.iso' -o '" + raw + "' && chdman addmeta -i '" + raw +
+                          "' -t 'DVD ' -vt '' && chdman copy -f -c lzma,zlib,flac -i '" + raw +
+                          "' -o '" + out + "'";
+                      EXPECT_EQ(std::system((cmd + " >/dev/null 2>&1").c_str()), 0) << cmd;
+                      return out;
+                    }});
     rows.push_back(
         {"CHD: audio before (sectors counted from the disc) and after the data", [&] {
            file("chd2.bin",
@@ -1059,6 +1072,60 @@ TEST(DiscImages, CueSheetsThatAreRefused) {
 }
 
 #ifndef _WIN32
+// A CHD hunk that fails its CRC or does not decode fails the voice file whose
+// bytes it holds, with the read-failed message; the other files are read.
+TEST(DiscImages, ADamagedChdHunkFailsOnlyTheFileItHolds) {
+  if (!chd_codecs_built()) GTEST_SKIP() << "a build without the codec libraries reads no CHD";
+  iso_file a, b;
+  a.name = "INTER01.SND";
+  a.data = snd_file({tone(20000, 1)});  // 20 sectors: whole hunks of its own
+  const std::vector<int16_t> last = tone(3000, 2);
+  b.name = "LAST.SND";
+  b.data = snd_file({last});
+  iso_layout l = iso_image({a, b}, false);
+  l.image.resize(300 * 2048);
+  // The hunk of 8 frames that holds INTER01's sectors 8 to 15.
+  const uint64_t hunk = (l.data_lba[0] + 8) / 8;
+  struct row {
+    const char* what;
+    std::function<void(bytes& chd, uint64_t at, uint32_t length)> damage;  // its stored bytes
+  };
+  const row rows[] = {
+      {"a byte of the hunk changed: its CRC fails",
+       [](bytes& c, uint64_t at, uint32_t n) { c[at + n / 2] ^= 0x01; }},
+      {"the hunk's bytes zeroed: it does not decode",
+       [](bytes& c, uint64_t at, uint32_t n) {
+         std::fill(c.begin() + static_cast<long>(at), c.begin() + static_cast<long>(at + n), 0);
+       }},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    temp_dir t, out;
+    ASSERT_TRUE(write_bytes(t.file("v.bin"), raw_from_cooked(l.image, 1)));
+    const std::string cue = "FILE v.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n";
+    ASSERT_TRUE(write_bytes(t.file("v.cue"), bytes(cue.begin(), cue.end())));
+    const std::string cmd = "chdman createcd -f -c cdzl -i '" + t.file("v.cue") + "' -o '" +
+                            t.file("v.chd") + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    bytes c = read_bytes(t.file("v.chd"));
+    chd_header h;
+    ASSERT_EQ(chd_read_header(c.data(), c.size(), &h), 0);
+    const size_t map = static_cast<size_t>(h.map_offset);
+    std::vector<chd_hunk> m;
+    const size_t map_bytes =
+        size_t{c[map]} << 24 | size_t{c[map + 1]} << 16 | size_t{c[map + 2]} << 8 | c[map + 3];
+    ASSERT_EQ(chd_decode_map(h, &c[map], &c[map + 16], map_bytes, &m), 0);
+    ASSERT_LT(m[hunk].kind, k_hunk_self);  // stored in the file, compressed or not
+    r.damage(c, m[hunk].offset, m[hunk].length);
+    ASSERT_TRUE(write_bytes(t.file("v.chd"), c));
+    run_result res = run_on_image(t.file("v.chd"), out.path);
+    EXPECT_EQ(res.out, dialogue_head() + k_read_failed + "Failure > INTER01.SND\n\n" + k_last_ok);
+    EXPECT_EQ(res.status, 0);
+    EXPECT_EQ(list_dir(out.path), "LAST_01.WAV");
+    EXPECT_EQ(read_bytes(out.file("LAST_01.WAV")), expected_wav(last, 33000));
+  }
+}
+
 // A refusal keeps standard output as it is and says on standard error what was
 // recognised and what failed; no refusal reads an older session instead.
 TEST(DiscImages, RefusalsSayWhy) {
@@ -1236,6 +1303,17 @@ TEST(DiscImages, RefusalsSayWhy) {
          return chd_patched(t, [](bytes& b) { b.resize(map_of(b) + 12); });
        },
        "a CHD image that is cut short (it ends before its hunk map or metadata)", true},
+      {"a CHD image whose data track's type is not known, a control byte in it",
+       [&](const std::string& t) {
+         return chd_patched(t, [](bytes& b) {
+           const std::string from = "TYPE:MODE1_RAW";
+           auto at = std::search(b.begin(), b.end(), from.begin(), from.end());
+           EXPECT_NE(at, b.end());
+           at[10] = 0x1b;
+         });
+       },
+       "a CHD image whose data track (track 1, type MODE1\\x1bRAW) is in a mode that is not read",
+       true},
       {"a CHD image of audio alone",
        [&](const std::string& t) {
          EXPECT_TRUE(write_bytes(t + "/a.bin", bytes(2352 * 40, 0x11)));
