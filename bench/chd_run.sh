@@ -88,9 +88,9 @@ for c in "${codecs[@]}"; do
     "$(echo "$(stat -c %s "$work/$c.chd") / $MiB" | bc -l)" "$t"
 done
 if [ -x "$build/chd-writer" ] &&
-   "$build/chd-writer" --codec cdzs "$work/disc.cue" "$work/cdzs.chd" >/dev/null 2>&1; then
+   "$build/chd-writer" --cue "$work/disc.cue" --codecs cdzs "$work/cdzs.chd" >/dev/null 2>&1; then
   codecs+=(cdzs)
-  printf 'chd-writer --codec cdzs %7.1f MiB\n' "$(echo "$(stat -c %s "$work/cdzs.chd") / $MiB" | bc -l)"
+  printf 'chd-writer --codecs cdzs %6.1f MiB\n' "$(echo "$(stat -c %s "$work/cdzs.chd") / $MiB" | bc -l)"
 else
   echo "chd-writer of this build does not write cdzs: no cdzs figures"
 fi
