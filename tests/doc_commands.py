@@ -193,6 +193,9 @@ COMMANDS = [
     (".ci/run", dict(how="ci", is_ci=True, why="CI itself")),
     ("./build/bench/vv_bench --benchmark_min_time=0.01\nbench/whole_run.sh --tiny build",
      dict(how="ci")),
+    ("bench/chd_run.sh --tiny build", dict(how="ci")),
+    ("bench/chd_run.sh [--tiny] [--mib N] [BUILD_DIR]", dict(how="mention", why="its synopsis; CI runs it")),
+    ("chdman createcd", dict(how="mention", why="what bench/chd_run.sh runs")),
     ("cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVV_WERROR=ON -DVV_SANITIZE=ON "
      "-DVV_PORTABLE_SEARCH=ON -DVV_BENCH=OFF\n"
      "cmake --build build-asan -j \"$(nproc)\"\n"
