@@ -10,7 +10,9 @@ configure_file(doc/velmora-voice.1.in velmora-voice.1 @ONLY)
 
 # The pages the README links, beside it as they are beside it in the sources.
 file(GLOB VV_DOC_PAGES ${CMAKE_CURRENT_SOURCE_DIR}/doc/*.md)
-set(VV_DOC_PAGES ${VV_DOC_PAGES} ${CMAKE_CURRENT_SOURCE_DIR}/doc/page.png)
+# With the pictures they show, in both languages.
+file(GLOB VV_DOC_PICTURES ${CMAKE_CURRENT_SOURCE_DIR}/doc/*.png)
+list(APPEND VV_DOC_PAGES ${VV_DOC_PICTURES})
 
 if(WIN32)
   # A folder a user unzips: the program beside its README and license, with
@@ -55,7 +57,9 @@ else()
   endif()
   install(FILES README.md DESTINATION ${VV_INSTALL_DOCDIR})
   install(FILES ${VV_DOC_PAGES} DESTINATION ${VV_INSTALL_DOCDIR}/doc)
-  # Debian looks for the license under this name.
+  # Debian looks for the license under this name; the README links it under
+  # its own.
+  install(FILES LICENSE DESTINATION ${VV_INSTALL_DOCDIR})
   install(FILES LICENSE DESTINATION ${VV_INSTALL_DOCDIR} RENAME copyright)
   set(CPACK_GENERATOR DEB)
 endif()

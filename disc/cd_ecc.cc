@@ -7,8 +7,7 @@ namespace {
 
 struct tables {
   std::array<uint32_t, 256> edc{};
-  std::array<uint8_t, 256> mul2{};     // x * alpha
-  std::array<uint8_t, 256> div3{};     // x / (alpha + 1)
+  std::array<uint8_t, 256> div3{};  // x / (alpha + 1)
 };
 
 constexpr tables make_tables() {
@@ -18,7 +17,6 @@ constexpr tables make_tables() {
     for (int k = 0; k < 8; ++k) c = c & 1 ? (c >> 1) ^ 0xD8018001u : c >> 1;
     t.edc[i] = c;
     uint32_t m = i << 1 ^ (i & 0x80 ? 0x11D : 0);
-    t.mul2[i] = uint8_t(m);
     t.div3[uint8_t(i ^ m)] = uint8_t(i);  // i * (alpha + 1) = i ^ i*alpha
   }
   return t;
@@ -26,34 +24,51 @@ constexpr tables make_tables() {
 
 constexpr tables k_t = make_tables();
 
+// x * alpha, in arithmetic rather than by table, so that the loops below run over many bytes at
+// once.
+inline uint8_t times_alpha(uint8_t x) { return uint8_t(x << 1 ^ (0x1D & -(x >> 7))); }
+
 // One family of vectors (P or Q) over the 2236 bytes from sector byte 12 (or a copy with the header
-// taken as zero): vector v of plane b starts at byte offset start(v) and steps by step, wrapping at
-// 2236; its two parity bytes go to parity + v and parity + vectors + v. For a codeword c_0..c_{n-1}
-// the standard asks sum c_i = 0 and sum c_i alpha^(n-1-i) = 0; with A the sum of the data bytes and
-// H their Horner sum (so the second sum of the data is alpha^2 H), the parity p0 (weight alpha) and
-// p1 (weight 1) solve p0 + p1 = A, alpha p0 + p1 = alpha^2 H: p0 = (A + alpha^2 H) / (alpha + 1).
-void parity(const uint8_t* d, uint8_t* out, int vectors, int length, int major_mult, int step) {
-  for (int v = 0; v < vectors; ++v) {
-    int off = (v >> 1) * major_mult + (v & 1);
-    uint8_t a = 0, h = 0;
-    for (int k = 0; k < length; ++k) {
-      uint8_t x = d[off];
-      a ^= x;
-      h = uint8_t(k_t.mul2[h] ^ x);
-      off += step;
-      if (off >= 2236) off -= 2236;
+// taken as zero): element k of vector v (v / 2 its column or diagonal, v % 2 its byte plane) lies
+// at (v / 2) * major + v % 2 + k * step, wrapping at 2236; its two parity bytes go to out + v and
+// out + vectors + v. For a codeword c_0..c_{n-1} the standard asks sum c_i = 0 and
+// sum c_i alpha^(n-1-i) = 0; with A the sum of the data bytes and H their Horner sum (so the second
+// sum of the data is alpha^2 H), the parity p0 (weight alpha) and p1 (weight 1) solve p0 + p1 = A,
+// alpha p0 + p1 = alpha^2 H: p0 = (A + alpha^2 H) / (alpha + 1). The sums run element by element
+// over all vectors together (for P the elements of one row lie side by side).
+template <int vectors, int length, int major, int step>
+void parity(const uint8_t* d, uint8_t* out) {
+  uint8_t a[vectors] = {}, h[vectors] = {}, row[vectors];
+  int base = 0;
+  for (int k = 0; k < length; ++k) {
+    const uint8_t* x = d + base;
+    if (major != 2) {
+      for (int v = 0; v < vectors; ++v) {
+        int off = base + (v >> 1) * major + (v & 1);
+        row[v] = d[off >= 2236 ? off - 2236 : off];
+      }
+      x = row;
     }
-    uint8_t p0 = k_t.div3[uint8_t(a ^ k_t.mul2[k_t.mul2[h]])];
+    for (int v = 0; v < vectors; ++v) {
+      a[v] ^= x[v];
+      h[v] = uint8_t(times_alpha(h[v]) ^ x[v]);
+    }
+    base += step;
+    if (base >= 2236) base -= 2236;
+  }
+  for (int v = 0; v < vectors; ++v) {
+    uint8_t p0 = k_t.div3[uint8_t(a[v] ^ times_alpha(times_alpha(h[v])))];
     out[v] = p0;
-    out[vectors + v] = uint8_t(p0 ^ a);
+    out[vectors + v] = uint8_t(p0 ^ a[v]);
   }
 }
 
-// P over bytes 12..2075 (at 2076..2247), then Q over 12..2247 (at 2248..2351); d is those 2236 bytes.
+// P over bytes 12..2075 (at 2076..2247), then Q over 12..2247 (at 2248..2351); d is those 2236
+// bytes.
 void ecc_into(uint8_t* d, uint8_t* p, uint8_t* q) {
-  parity(d, p, 86, 24, 2, 86);
+  parity<86, 24, 2, 86>(d, p);
   std::memcpy(d + 2064, p, 172);
-  parity(d, q, 52, 43, 86, 88);
+  parity<52, 43, 86, 88>(d, q);
 }
 
 void put_le32(uint8_t* p, uint32_t v) {
@@ -82,7 +97,8 @@ bool cd_ecc_matches(const uint8_t* s) {
 }
 
 void cd_sector_seal(uint8_t* s) {
-  static const uint8_t sync[12] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
+  static const uint8_t sync[12] = {0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
   if (std::memcmp(s, sync, 12) != 0) return;
   if (s[15] == 1) {
     put_le32(s + 2064, cd_edc(s, 2064));

@@ -1,7 +1,7 @@
 // One adapter per codec library, each decoding one stream into exactly out_n bytes. Internal to the
-// CHD codecs (disc/chd_codec.cc puts them together into hunk codecs). Each returns 0, or -1 when the
-// stream does not decode to exactly out_n bytes; none reads outside in[0, in_n) nor writes outside
-// out[0, out_n), and none keeps state past the call.
+// CHD codecs (disc/chd_codec.cc puts them together into hunk codecs). Each returns 0, or -1 when
+// the stream does not decode to exactly out_n bytes; none reads outside in[0, in_n) nor writes
+// outside out[0, out_n), and none keeps state past the call.
 #pragma once
 
 #include <cstddef>
@@ -10,8 +10,8 @@
 // Raw Deflate (no zlib header), as the 'zlib' codec and the CD codecs' subcode hold it.
 int chd_inflate(const uint8_t* in, size_t in_n, uint8_t* out, size_t out_n);
 
-// Raw LZMA1 without a header, lc 3 lp 0 pb 2 and a dictionary made for a block of dict_for bytes, as
-// the CHD writer's encoder settings give it; an end marker after the last byte is allowed.
+// Raw LZMA1 without a header, lc 3 lp 0 pb 2 and a dictionary made for a block of dict_for bytes,
+// as the CHD writer's encoder settings give it; an end marker after the last byte is allowed.
 int chd_unlzma(const uint8_t* in, size_t in_n, uint8_t* out, size_t out_n, uint32_t dict_for);
 
 // The dictionary size the CHD writer's LZMA settings give a block of n bytes (at least n).

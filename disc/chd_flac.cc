@@ -65,10 +65,11 @@ void error_cb(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* 
   static_cast<flac_job*>(data)->failed = true;
 }
 
-// The STREAMINFO of a CHD's FLAC: block size, 44100 Hz, 2 channels, 16 bits, length and MD5 unknown.
+// The STREAMINFO of a CHD's FLAC: block size, 44100 Hz, 2 channels, 16 bits, length and MD5
+// unknown.
 void make_header(uint8_t* h, uint32_t block) {
-  static const uint8_t tmpl[k_header_bytes] = {'f', 'L', 'a', 'C', 0x80, 0, 0, 0x22, 0, 0, 0, 0, 0,
-                                               0, 0, 0, 0, 0, 0x0A, 0xC4, 0x42, 0xF0};
+  static const uint8_t tmpl[k_header_bytes] = {
+      'f', 'L', 'a', 'C', 0x80, 0, 0, 0x22, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0A, 0xC4, 0x42, 0xF0};
   std::memcpy(h, tmpl, k_header_bytes);
   h[8] = h[10] = uint8_t(block >> 8);
   h[9] = h[11] = uint8_t(block);
@@ -96,8 +97,8 @@ int chd_unflac(const uint8_t* in, size_t in_n, uint8_t* out, size_t out_n, uint3
   FLAC__StreamDecoder* d = FLAC__stream_decoder_new();
   if (d == nullptr) return -1;
   bool ok = FLAC__stream_decoder_init_stream(d, read_cb, nullptr, tell_cb, nullptr, nullptr,
-                                             write_cb, nullptr, error_cb, &j) ==
-                FLAC__STREAM_DECODER_INIT_STATUS_OK &&
+                                             write_cb, nullptr, error_cb,
+                                             &j) == FLAC__STREAM_DECODER_INIT_STATUS_OK &&
             FLAC__stream_decoder_process_until_end_of_metadata(d);
   // One frame at a time, stopping when the hunk is full: what follows the frames (a CD hunk's
   // subcode) must not be taken for more of them.

@@ -194,14 +194,7 @@ int read_map(chd_image* c) {
   return 0;
 }
 
-}  // namespace
-
-bool chd_is(img_file* f) {
-  char head[8];
-  return img_read(f, 0, head, sizeof head) == 0 && std::memcmp(head, "MComprHD", 8) == 0;
-}
-
-int chd_open(img_file* f, chd_image** out, rip_track* track, disc_refusal* why) {
+int open_checked(img_file* f, chd_image** out, rip_track* track, disc_refusal* why) {
   why->kind = k_kind_chd;
   auto refuse = [&](int reason) {
     img_close(f);
@@ -289,15 +282,7 @@ int chd_open(img_file* f, chd_image** out, rip_track* track, disc_refusal* why) 
   return 0;
 }
 
-void chd_close(chd_image* c) {
-  if (c == nullptr) return;
-  img_close(c->file);
-  delete c;
-}
-
-uint64_t chd_size(const chd_image* c) { return c->size; }
-
-int chd_read(chd_image* c, uint64_t off, void* buf, size_t n) {
+int read_checked(chd_image* c, uint64_t off, void* buf, size_t n) {
   if (n > c->size || off > c->size - n) return -1;
   uint8_t* dst = static_cast<uint8_t*>(buf);
   const uint64_t unit = c->h.unit_bytes;
@@ -341,3 +326,39 @@ int chd_read(chd_image* c, uint64_t off, void* buf, size_t n) {
   }
   return 0;
 }
+
+}  // namespace
+
+bool chd_is(img_file* f) {
+  char head[8];
+  return img_read(f, 0, head, sizeof head) == 0 && std::memcmp(head, "MComprHD", 8) == 0;
+}
+
+int chd_open(img_file* f, chd_image** out, rip_track* track, disc_refusal* why) {
+  // The map of a large image takes tens of MiB: a host without them refuses
+  // the image as it refuses one it cannot read.
+  try {
+    return open_checked(f, out, track, why);
+  } catch (const std::bad_alloc&) {
+    img_close(f);
+    why->kind = k_kind_chd;
+    why->why = k_refused_unreadable;
+    return -1;
+  }
+}
+
+int chd_read(chd_image* c, uint64_t off, void* buf, size_t n) {
+  try {
+    return read_checked(c, off, buf, n);
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+}
+
+void chd_close(chd_image* c) {
+  if (c == nullptr) return;
+  img_close(c->file);
+  delete c;
+}
+
+uint64_t chd_size(const chd_image* c) { return c->size; }

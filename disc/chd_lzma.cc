@@ -1,5 +1,5 @@
-// Raw LZMA1 through liblzma, with the uncompressed size known (the hunk's), so that a stream that ends
-// early or runs on is told apart from one that fills the hunk.
+// Raw LZMA1 through liblzma, with the uncompressed size known (the hunk's), so that a stream that
+// ends early or runs on is told apart from one that fills the hunk.
 #include <lzma.h>
 
 #include "disc/chd_codec_lib.h"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -34,28 +35,56 @@ struct entry {
 }  // namespace
 
 struct disc_image {
-  disc_source src;
+  disc_source src;  // the image file, or the CHD image read in its place
   std::string file_path;  // the data file: the image itself, or the one a sheet names
                           // ("" when only the open handle reaches it)
   disc_track track;
   std::vector<disc_track> earlier;  // earlier sessions' data tracks, numbered from the disc's start
+  // The file of each earlier track: nullptr for src, else one of others (a
+  // sheet's track of an earlier session in a file of its own).
+  std::vector<img_file*> earlier_file;
+  std::vector<img_file*> others;  // open, closed with the image
   std::vector<entry> entries;
   bool listing_cut = false;  // the root could not be read to its end
 };
 
 namespace {
 
+// A track and the source that holds it.
+struct placed {
+  const disc_track* track;
+  disc_source src;
+};
+
+disc_source file_of(const disc_image* d, size_t k) {
+  return k < d->earlier_file.size() && d->earlier_file[k] != nullptr
+             ? disc_source{d->earlier_file[k], nullptr}
+             : d->src;
+}
+
 // The track that holds sector lba: the data track, or, where its file system
 // counts sectors from the disc's start, an earlier session's data track, whose
 // files a later session may keep.
-const disc_track& track_of(const disc_image* d, uint64_t lba) {
+placed track_of(const disc_image* d, uint64_t lba) {
   uint64_t off;
-  const uint64_t size = source_size(d->src);
-  if (d->track.first == 0 || sector_offset(d->track, lba, size, &off) == 0) return d->track;
-  for (const disc_track& t : d->earlier) {
-    if (sector_offset(t, lba, size, &off) == 0) return t;
+  if (d->track.first == 0 || sector_offset(d->track, lba, source_size(d->src), &off) == 0)
+    return {&d->track, d->src};
+  for (size_t k = 0; k < d->earlier.size(); ++k) {
+    const disc_source s = file_of(d, k);
+    if (sector_offset(d->earlier[k], lba, source_size(s), &off) == 0) return {&d->earlier[k], s};
   }
-  return d->track;
+  return {&d->track, d->src};
+}
+
+// What tells two sources apart: the open file, or the CHD image.
+const void* source_id(const disc_source& s) {
+  return s.chd != nullptr ? static_cast<const void*>(s.chd) : static_cast<const void*>(s.file);
+}
+
+void close_files(disc_image* d) {
+  source_close(&d->src);
+  for (img_file* f : d->others) img_close(f);
+  d->others.clear();
 }
 
 // The user bytes a track holds in a file of file_size bytes.
@@ -66,7 +95,8 @@ uint64_t user_room(const disc_track& t, uint64_t file_size) {
 }
 
 bool read_sector(disc_image* d, uint64_t lba, uint8_t* out) {
-  return track_read(d->src, track_of(d, lba), lba, out, k_user_size) == 0;
+  placed p = track_of(d, lba);
+  return track_read(p.src, *p.track, lba, out, k_user_size) == 0;
 }
 
 // The track layout a file's first bytes show: raw sectors start with the sync
@@ -267,7 +297,12 @@ int disc_open(const char* path, disc_image** out, disc_refusal* why) {
     found.kind = d->track.sector_size == k_cooked_size ? k_kind_iso : k_kind_raw;
   } else {
     disc_refusal sheet;
-    d->src.file = cue_open_data(f, path, &d->track, &first_candidate, &d->file_path, &sheet);
+    d->src.file = cue_open_data(f, path, &d->track, &first_candidate, &d->file_path, &d->earlier,
+                            &d->earlier_file, &sheet);
+    for (img_file* e : d->earlier_file) {
+      if (e != nullptr && std::find(d->others.begin(), d->others.end(), e) == d->others.end())
+        d->others.push_back(e);
+    }
     img_close(f);
     if (d->src.file == nullptr) {
       // A text that is no sheet at all says nothing over a kind recognised
@@ -278,10 +313,11 @@ int disc_open(const char* path, disc_image** out, disc_refusal* why) {
     found = sheet;
   }
   if (!read_volume(d.get(), first_candidate)) {
-    source_close(&d->src);
+    close_files(d.get());
     found.why = k_refused_no_volume;
     return refuse(found);
   }
+  r.kind = found.kind;
   *out = d.release();
   return 0;
 }
@@ -316,7 +352,7 @@ int disc_open_device(img_file* f, uint64_t session_lba, disc_image** out) {
 
 void disc_close(disc_image* d) {
   if (d == nullptr) return;
-  source_close(&d->src);
+  close_files(d);
   delete d;
 }
 
@@ -343,39 +379,45 @@ bool disc_entry_fits(const disc_image* d, size_t i) {
   const entry& e = d->entries[i];
   // The user bytes the tracks hold: at most 99 tracks of a file's size each,
   // a sum that cannot wrap.
-  const uint64_t file_size = source_size(d->src);
-  uint64_t room = user_room(d->track, file_size);
+  uint64_t room = user_room(d->track, source_size(d->src));
+  uint64_t file_bytes = source_size(d->src);
+  for (img_file* f : d->others) file_bytes += img_size(f);
   if (d->track.first != 0) {
-    for (const disc_track& t : d->earlier) room += user_room(t, file_size);
+    for (size_t k = 0; k < d->earlier.size(); ++k)
+      room += user_room(d->earlier[k], source_size(file_of(d, k)));
   }
-  // Tracks may be described over the same bytes of the file; together they
-  // hold no more than the file does.
-  if (room > file_size) room = file_size;
+  // Tracks may be described over the same bytes of a file; together they
+  // hold no more than the files do.
+  if (room > file_bytes) room = file_bytes;
   if (e.size > room) return false;
   // Each extent lies whole in the track that holds its first sector, so that
   // no file's bytes are taken from the next track or from a descriptor
-  // stored after the sectors; and no two extents share bytes of the file,
+  // stored after the sectors; and no two extents share bytes of a file,
   // also where two tracks are described over the same bytes, so that no
-  // entry claims more than the file holds.
+  // entry claims more than the files hold.
   struct span {
+    const void* file;  // the source (source_id)
     uint64_t begin, end;
   };
   std::vector<span> spans;
   spans.reserve(e.extents.size());
   for (const iso_extent& x : e.extents) {
     if (x.size == 0) continue;
-    const disc_track& t = track_of(d, x.lba);
+    const placed p = track_of(d, x.lba);
+    const disc_track& t = *p.track;
     const uint64_t sectors = (uint64_t{x.size} - 1) / k_user_size + 1;
     uint64_t off;
-    if (sector_offset(t, x.lba, file_size, &off) != 0 || !sector_in_track(t, x.lba + sectors - 1))
+    if (sector_offset(t, x.lba, source_size(p.src), &off) != 0 ||
+        !sector_in_track(t, x.lba + sectors - 1))
       return false;
     // Inside a track that a 64-bit offset reaches, so this cannot wrap.
-    spans.push_back({off, off + sectors * t.sector_size});
+    spans.push_back({source_id(p.src), off, off + sectors * t.sector_size});
   }
-  std::sort(spans.begin(), spans.end(),
-            [](const span& a, const span& b) { return a.begin < b.begin; });
+  std::sort(spans.begin(), spans.end(), [](const span& a, const span& b) {
+    return a.file != b.file ? std::less<const void*>()(a.file, b.file) : a.begin < b.begin;
+  });
   for (size_t k = 1; k < spans.size(); ++k) {
-    if (spans[k].begin < spans[k - 1].end) return false;
+    if (spans[k].file == spans[k - 1].file && spans[k].begin < spans[k - 1].end) return false;
   }
   return true;
 }
@@ -385,7 +427,8 @@ int32_t disc_load(disc_image* d, size_t i, uint8_t* out, uint64_t size) {
   if (size != e.size || !disc_entry_fits(d, i)) return -601;
   uint64_t done = 0;
   for (const iso_extent& x : e.extents) {
-    if (track_read(d->src, track_of(d, x.lba), x.lba, out + done, x.size) != 0) return -601;
+    const placed p = track_of(d, x.lba);
+    if (track_read(p.src, *p.track, x.lba, out + done, x.size) != 0) return -601;
     done += x.size;
   }
   return 0;

@@ -1,4 +1,5 @@
-// Reading the user bytes of a data track's sectors from its image file.
+// Reading the user bytes of a data track's sectors from its source: an image
+// file, or a CHD image's packed tracks (disc_source.h).
 #pragma once
 
 #include <cstddef>

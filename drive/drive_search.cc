@@ -85,7 +85,10 @@ int open_mapped(const std::string& mapped, disc_image** out, disc_refusal* why) 
     refuse_device(b, mapped, why);
     return -1;
   }
-  if (disc_open_device(device, session_lba, out) == 0) return 0;
+  if (disc_open_device(device, session_lba, out) == 0) {
+    why->kind = k_kind_device;
+    return 0;
+  }
   *why = disc_refusal{};
   why->why = k_refused_no_volume;
   why->kind = k_kind_device;
@@ -125,8 +128,11 @@ int drv_find_first(const char* pattern, drv_search** out, drv_entry* first, disc
   if (r_found != 0) {
     // Where the letter led, for whoever runs it the first time; standard
     // output keeps the program's own texts.
-    if (s->image != nullptr && r_found == 1) {
-      r.why = k_refused_no_snd;
+    if (s->image != nullptr && !too_long) {
+      // Listed to its end without a match, or a root directory that broke
+      // off before one came: the rest of it was never seen.
+      r.why = r_found == 1 ? k_refused_no_snd : k_refused_unlisted;
+      r.path = mapped;
       r.folder = s->root;
       r.drive = ascii_upper(static_cast<unsigned char>(letter));
       std::fputs(disc_refusal_line(r).c_str(), stderr);

@@ -11,7 +11,8 @@
 #include "fuzz/disc_fuzz_files.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
+  // A second argument: our CHD writer, for the codecs chdman 0.251 lacks.
+  if (argc != 2 && argc != 3) return 2;
   const std::string dir = argv[1];
   iso_file a, b, d;
   a.name = "INTER01.SND";
@@ -86,7 +87,7 @@ int main(int argc, char** argv) {
     padded.resize(64 * 2048);
     ok = write_bytes(dir + "/chd_src.bin", raw_from_cooked(padded, 1)) &&
          write_bytes(dir + "/chd_src.cue",
-                     text("FILE chd_src.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"));
+                     text("FILE \"chd_src.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"));
     for (const char* codec : {"none", "cdlz", "cdzl", "cdfl"}) {
       const std::string cmd = std::string("chdman createcd -f -c ") + codec + " -i '" + dir +
                               "/chd_src.cue' -o '" + dir + "/cd_" + codec + ".chd' >/dev/null 2>&1";
@@ -96,7 +97,17 @@ int main(int argc, char** argv) {
                             "/joliet.iso' -o '" + dir + "/dvd0.chd' && chdman addmeta -i '" + dir +
                             "/dvd0.chd' -t 'DVD ' -vt '' && chdman copy -f -c lzma,zlib,flac -i '" +
                             dir + "/dvd0.chd' -o '" + dir + "/dvd_lzma_zlib_flac.chd'";
-    ok = ok && std::system((dvd + " >/dev/null 2>&1").c_str()) == 0;
+    ok = ok && std::system(("(" + dvd + ") >/dev/null 2>&1").c_str()) == 0;
+    if (argc == 3) {
+      const std::string writer = std::string(argv[2]) + " --cue '" + dir + "/chd_src.cue' ";
+      ok = ok &&
+           std::system((writer + "--codecs cdzs,cdlz,cdzl,cdfl --rotate '" + dir +
+                        "/cd_cdzs_rotated.chd' >/dev/null 2>&1")
+                           .c_str()) == 0 &&
+           std::system((std::string(argv[2]) + " --iso '" + dir + "/joliet.iso' --codecs zstd '" +
+                        dir + "/dvd_zstd.chd' >/dev/null 2>&1")
+                           .c_str()) == 0;
+    }
     for (const char* f : {"chd_src.bin", "chd_src.cue", "dvd0.chd"})
       std::remove((dir + "/" + f).c_str());
   }

@@ -142,6 +142,13 @@ int img_folder_size(img_folder* f, const std::vector<std::string>& parts, uint64
   return 0;
 }
 
+bool img_folder_has_other(img_folder* f, const std::vector<std::string>& parts) {
+  std::wstring path;
+  if (!resolve(f, parts, &path)) return false;
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !is_plain_file(attributes);
+}
+
 img_file* img_folder_open(img_folder* f, const std::vector<std::string>& parts, std::string* path) {
   path->clear();
   std::wstring wide;

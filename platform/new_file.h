@@ -97,10 +97,5 @@ void new_file_remove_armed();
 // separator, 0 when it has none.
 size_t new_file_leaf_at(const char* path);
 
-// True when a file given name (a disc's entry, to be written in the current
-// folder) would be written somewhere else: name holds a separator of the
-// host's paths. Such a name is no file of the folder the disc is read as.
-bool new_file_names_path(const char* name);
-
 // This process's number, for names that no other running process makes.
 unsigned long new_file_process_id();

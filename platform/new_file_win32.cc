@@ -256,8 +256,6 @@ size_t new_file_leaf_at(const char* path) {
   return leaf;
 }
 
-bool new_file_names_path(const char* name) { return new_file_leaf_at(name) != 0; }
-
 unsigned long new_file_process_id() { return GetCurrentProcessId(); }
 
 // No unnamed files here: nothing is ever copied out of one.

@@ -63,8 +63,11 @@ std::vector<rip_track> mixed_disc(int variant = 0) {
   bytes data = raw_from_cooked(iso_of_files(0, variant), 1, 24);
   bytes gap = raw_from_cooked(bytes(3 * 2048, 0), 1, 21);
   gap.insert(gap.end(), data.begin(), data.end());
-  return {{"AUDIO", tone_sectors(21, 1), 0}, {"MODE1/2352", gap, 3}, {"AUDIO", tone_sectors(10, 2), 0},
-          {"AUDIO", twice(tone_sectors(40, 3)), 0}, {"AUDIO", bytes(200 * 2352, 0), 0}};
+  return {{"AUDIO", tone_sectors(21, 1), 0},
+          {"MODE1/2352", gap, 3},
+          {"AUDIO", tone_sectors(10, 2), 0},
+          {"AUDIO", twice(tone_sectors(40, 3)), 0},
+          {"AUDIO", bytes(200 * 2352, 0), 0}};
 }
 
 std::string msf(size_t frames) {
@@ -110,7 +113,9 @@ bytes chd_frames(const std::vector<rip_track>& tracks) {
 }
 
 // The first n bytes of b.
-bytes head(const bytes& b, size_t n) { return bytes(b.begin(), b.begin() + long(std::min(n, b.size()))); }
+bytes head(const bytes& b, size_t n) {
+  return bytes(b.begin(), b.begin() + long(std::min(n, b.size())));
+}
 
 TEST(ChdWithChdman, EveryHunkOfChdmansCdChdsDecodesToTheRipsFrames) {
   if (!have_chdman()) GTEST_SKIP() << "chdman not found (Debian: mame-tools)";
@@ -121,8 +126,8 @@ TEST(ChdWithChdman, EveryHunkOfChdmansCdChdsDecodesToTheRipsFrames) {
   for (const char* codecs : {"cdlz", "cdzl", "cdfl", "none", "cdlz,cdzl,cdfl"}) {
     SCOPED_TRACE(codecs);
     const std::string chd = t.file("disc.chd");
-    ASSERT_TRUE(quiet("chdman createcd -f -c " + std::string(codecs) + " -i " + q(t.file("disc.cue")) +
-                      " -o " + q(chd)));
+    ASSERT_TRUE(quiet("chdman createcd -f -c " + std::string(codecs) + " -i " +
+                      q(t.file("disc.cue")) + " -o " + q(chd)));
     chd_whole c;
     ASSERT_EQ(chd_read_whole(chd, &c), "");
     EXPECT_EQ(c.unit_bytes, 2448u);
@@ -133,12 +138,33 @@ TEST(ChdWithChdman, EveryHunkOfChdmansCdChdsDecodesToTheRipsFrames) {
       // first byte): the codecs made it again.
       const bytes file = read_bytes(chd);
       bool dropped = false;
-      for (const chd_map_entry& e : c.map) dropped = dropped || (e.kind == 0 && file[e.offset] != 0);
+      for (const chd_map_entry& e : c.map)
+        dropped = dropped || (e.kind == 0 && file[e.offset] != 0);
       EXPECT_TRUE(dropped);
     }
     // And chdman's own extraction gives back the rip these frames came from.
-    ASSERT_TRUE(quiet("cd " + q(t.path) + " && chdman extractcd -f -i disc.chd -o x.cue -ob x.bin"));
+    ASSERT_TRUE(
+        quiet("cd " + q(t.path) + " && chdman extractcd -f -i disc.chd -o x.cue -ob x.bin"));
     EXPECT_EQ(read_bytes(t.file("x.bin")), bin);
+  }
+}
+
+TEST(ChdWithChdman, ChdmansPlainCodecHunksDecodeToTheImage) {
+  // The plain codecs, as a DVD CHD holds them: chdman 0.251 makes one with createraw.
+  if (!have_chdman()) GTEST_SKIP() << "chdman not found (Debian: mame-tools)";
+  temp_dir t;
+  const bytes iso = iso_of_files(0);
+  ASSERT_TRUE(write_bytes(t.file("disc.iso"), iso));
+  for (const char* codecs : {"zlib", "lzma", "flac", "lzma,zlib,flac"}) {
+    SCOPED_TRACE(codecs);
+    ASSERT_TRUE(quiet("chdman createraw -f -hs 4096 -us 2048 -c " + std::string(codecs) + " -i " +
+                      q(t.file("disc.iso")) + " -o " + q(t.file("disc.chd"))));
+    chd_whole c;
+    ASSERT_EQ(chd_read_whole(t.file("disc.chd"), &c), "");
+    EXPECT_EQ(head(c.data, c.logical_bytes), iso);
+    size_t coded = 0;
+    for (const chd_map_entry& e : c.map) coded += e.kind < 4;
+    EXPECT_GT(coded, 0u);  // some hunks are the codec's, not stored or copies
   }
 }
 
@@ -169,18 +195,24 @@ TEST(ChdWriter, ChdmanVerifiesAndExtractsWhatItWritesOfEachKindChdmanReads) {
   };
   const std::vector<row> rows = {
       {"the shortest of chdman's CD codecs a hunk", "", {"self"}},
-      {"a codec a hunk in turn", "--codecs cdzl,cdlz,cdfl --rotate --no-self", {"cdzl", "cdlz", "cdfl"}},
+      {"a codec a hunk in turn",
+       "--codecs cdzl,cdlz,cdfl --rotate --no-self",
+       {"cdzl", "cdlz", "cdfl"}},
       {"stored hunks among compressed ones, map first",
-       "--codecs cdlz --store 1,3 --map-first", {"none", "cdlz"}},
+       "--codecs cdlz --store 1,3 --map-first",
+       {"none", "cdlz"}},
       {"every hunk stored", "--codecs cdzl --store all --no-self", {"none"}},
-      {"hunks of 27 frames: 3-byte sector lengths", "--codecs cdlz,cdzl --hunk-bytes 66096", {"cdlz"}},
+      {"hunks of 27 frames: 3-byte sector lengths",
+       "--codecs cdlz,cdzl --hunk-bytes 66096",
+       {"cdlz"}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     const std::string chd = t.file("ours.chd");
     std::string layout = run_out(writer() + " --layout --cue " + q(t.file("disc.cue")) + " " +
                                  r.options + " " + q(chd));
-    for (const std::string& k : r.kinds) EXPECT_NE(layout.find(" " + k + " "), std::string::npos) << k;
+    for (const std::string& k : r.kinds)
+      EXPECT_NE(layout.find(" " + k + " "), std::string::npos) << k;
     if (r.kinds == std::vector<std::string>{"self"}) {
       // Copies of one hunk after another (the repeated audio) as well as of one hunk again.
       bool next = false;
@@ -193,10 +225,12 @@ TEST(ChdWriter, ChdmanVerifiesAndExtractsWhatItWritesOfEachKindChdmanReads) {
     ASSERT_EQ(chd_read_whole(chd, &c), "");
     EXPECT_EQ(head(c.data, c.logical_bytes), frames);
     EXPECT_TRUE(quiet("chdman verify -i " + q(chd)));
-    ASSERT_TRUE(quiet("cd " + q(t.path) + " && chdman extractcd -f -i ours.chd -o x.cue -ob x.bin"));
+    ASSERT_TRUE(
+        quiet("cd " + q(t.path) + " && chdman extractcd -f -i ours.chd -o x.cue -ob x.bin"));
     EXPECT_EQ(read_bytes(t.file("x.bin")), bin);
     // The same track list as chdman's own.
-    ASSERT_TRUE(quiet("chdman createcd -f -i " + q(t.file("disc.cue")) + " -o " + q(t.file("theirs.chd"))));
+    ASSERT_TRUE(
+        quiet("chdman createcd -f -i " + q(t.file("disc.cue")) + " -o " + q(t.file("theirs.chd"))));
     chd_whole theirs;
     ASSERT_EQ(chd_read_whole(t.file("theirs.chd"), &theirs), "");
     EXPECT_EQ(c.metadata, theirs.metadata);
@@ -218,12 +252,15 @@ TEST(ChdWriter, ZstandardCdAndDvdChdsDecodeThroughOurCodecs) {
   };
   const std::vector<row> rows = {
       {"cdzs alone", "--cue disc.cue", "--codecs cdzs --no-self", chd_frames(disc)},
-      {"cdzs among the others", "--cue disc.cue", "--codecs cdzs,cdlz,cdzl,cdfl --rotate", chd_frames(disc)},
-      {"a DVD of every plain codec", "--iso disc.iso", "--codecs zstd,lzma,zlib,flac --rotate --no-self", iso},
+      {"cdzs among the others", "--cue disc.cue", "--codecs cdzs,cdlz,cdzl,cdfl --rotate",
+       chd_frames(disc)},
+      {"a DVD of every plain codec", "--iso disc.iso",
+       "--codecs zstd,lzma,zlib,flac --rotate --no-self", iso},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
-    ASSERT_TRUE(quiet("cd " + q(t.path) + " && " + writer() + " " + r.source + " " + r.options + " x.chd"));
+    ASSERT_TRUE(
+        quiet("cd " + q(t.path) + " && " + writer() + " " + r.source + " " + r.options + " x.chd"));
     chd_whole c;
     ASSERT_EQ(chd_read_whole(t.file("x.chd"), &c), "");
     EXPECT_EQ(head(c.data, c.logical_bytes), r.expected);
@@ -235,9 +272,10 @@ TEST(ChdWriter, ZstandardCdAndDvdChdsDecodeThroughOurCodecs) {
   EXPECT_EQ(dvd.metadata[0].first, chd_tag('D', 'V', 'D', ' '));
   if (have_chdman()) {
     // A DVD of the codecs chdman knows: its raw extraction is the ISO.
-    ASSERT_TRUE(quiet("cd " + q(t.path) + " && " + writer() +
-                      " --iso disc.iso --codecs lzma,zlib,flac --rotate y.chd && chdman verify -i y.chd"
-                      " && chdman extractraw -f -i y.chd -o y.iso"));
+    ASSERT_TRUE(
+        quiet("cd " + q(t.path) + " && " + writer() +
+              " --iso disc.iso --codecs lzma,zlib,flac --rotate y.chd && chdman verify -i y.chd"
+              " && chdman extractraw -f -i y.chd -o y.iso"));
     EXPECT_EQ(read_bytes(t.file("y.iso")), iso);
   }
 }
@@ -251,8 +289,8 @@ TEST(ChdWriter, AChdAgainstAParentHoldsReferencesThatChdmanFollows) {
   write_rip(t.path, child);
   const std::string parent = p.file("parent.chd"), made = t.file("child.chd");
   ASSERT_TRUE(quiet("chdman createcd -f -i " + q(p.file("disc.cue")) + " -o " + q(parent)));
-  std::string layout = run_out(writer() + " --layout --cue " + q(t.file("disc.cue")) + " --parent " +
-                               q(parent) + " " + q(made));
+  std::string layout = run_out(writer() + " --layout --cue " + q(t.file("disc.cue")) +
+                               " --parent " + q(parent) + " " + q(made));
   EXPECT_NE(layout.find(" parent "), std::string::npos);
   EXPECT_NE(layout.find(" cdlz "), std::string::npos);  // the hunk that changed
   chd_whole c;
@@ -285,7 +323,8 @@ TEST(ChdWriter, DamageAndOldVersionsAreWhatChdmanSeesThemAs) {
   for (const row& r : rows) {
     SCOPED_TRACE(r.name);
     const std::string chd = t.file("bad.chd");
-    ASSERT_TRUE(quiet(writer() + " --cue " + q(t.file("disc.cue")) + " " + r.options + " " + q(chd)));
+    ASSERT_TRUE(
+        quiet(writer() + " --cue " + q(t.file("disc.cue")) + " " + r.options + " " + q(chd)));
     chd_whole c;
     EXPECT_EQ(chd_read_whole(chd, &c).rfind(r.our_reader, 0), 0u) << chd_read_whole(chd, &c);
     EXPECT_FALSE(quiet("chdman verify -i " + q(chd)));
@@ -293,7 +332,8 @@ TEST(ChdWriter, DamageAndOldVersionsAreWhatChdmanSeesThemAs) {
   for (const char* v : {"3", "4"}) {
     SCOPED_TRACE(v);
     const std::string chd = t.file("old.chd");
-    ASSERT_TRUE(quiet(writer() + " --cue " + q(t.file("disc.cue")) + " --version " + v + " " + q(chd)));
+    ASSERT_TRUE(
+        quiet(writer() + " --cue " + q(t.file("disc.cue")) + " --version " + v + " " + q(chd)));
     EXPECT_NE(run_out("chdman info -i " + q(chd) + " 2>&1").find("File Version: " + std::string(v)),
               std::string::npos);
     chd_whole c;

@@ -18,7 +18,8 @@ namespace {
 
 constexpr uint32_t k_frame = 2448;
 
-// GF(2^8) with x^8 + x^4 + x^3 + x^2 + 1, by shift and add: apart from the tables the generator uses.
+// GF(2^8) with x^8 + x^4 + x^3 + x^2 + 1, by shift and add: apart from the tables the generator
+// uses.
 uint8_t gf_mul(uint8_t a, uint8_t b) {
   uint8_t r = 0;
   for (; b != 0; b >>= 1) {
@@ -228,7 +229,9 @@ TEST(ChdCodec, ACorruptStreamFails) {
   for (const codec_case& c : k_codecs) {
     SCOPED_TRACE(c.name);
     encoded e = encode(c);
-    const size_t head = c.tag == chd_tag('f', 'l', 'a', 'c') ? 1 : c.cd && c.tag != chd_tag('c', 'd', 'f', 'l') ? 3 : 0;
+    const size_t head = c.tag == chd_tag('f', 'l', 'a', 'c')           ? 1
+                        : c.cd && c.tag != chd_tag('c', 'd', 'f', 'l') ? 3
+                                                                       : 0;
     struct damage {
       const char* what;
       size_t at;
@@ -288,6 +291,11 @@ TEST(ChdCodec, SizesThatDoNotFitTheHunkAreRefused) {
     }
     bytes out(16);
     EXPECT_EQ(chd_codec_decode(c.tag, e.packed.data(), e.packed.size(), out.data(), 0, e.unit), -1);
+    // Above 16 MiB (6854 CD frames): a damaged header's size, refused before any buffer is sought.
+    bytes big(6854 * k_frame);
+    EXPECT_EQ(chd_codec_decode(c.tag, e.packed.data(), e.packed.size(), big.data(),
+                               uint32_t(big.size()), e.unit),
+              -1);
   }
 }
 
@@ -328,14 +336,14 @@ std::vector<chd_map_entry> every_kind_map() {
   stored(0, 300);
   stored(chd_uncompressed, 19584);
   for (int k = 0; k < 5; ++k) m.push_back({chd_self, 0, 0, 0});  // self, then self again x4
-  m.push_back({chd_self, 0, 1, 0});                                // the next one
+  m.push_back({chd_self, 0, 1, 0});                              // the next one
   for (uint32_t k = 0; k < 300; ++k) stored(uint8_t(k % 2 == 0 ? 1 : 3), 19000 + k);
   for (int k = 0; k < 280; ++k) stored(2, 17);  // a run longer than one long run holds
   const uint64_t h = m.size();
-  m.push_back({chd_parent, 0, h * 8, 0});         // its own place
-  m.push_back({chd_parent, 0, h * 8, 0});         // again
-  m.push_back({chd_parent, 0, h * 8 + 8, 0});     // one hunk on
-  m.push_back({chd_parent, 0, 123456789, 0});     // anywhere
+  m.push_back({chd_parent, 0, h * 8, 0});      // its own place
+  m.push_back({chd_parent, 0, h * 8, 0});      // again
+  m.push_back({chd_parent, 0, h * 8 + 8, 0});  // one hunk on
+  m.push_back({chd_parent, 0, 123456789, 0});  // anywhere
   m.push_back({chd_self, 0, 500, 0});
   stored(0, 5);
   return m;
@@ -363,7 +371,8 @@ TEST(ChdMap, EveryKindComesBackAndEveryShorterMapIsRefused) {
   for (size_t at : {size_t(10), size_t(11), size_t(17), packed.size() / 2}) {
     bytes bad = packed;
     bad[at] ^= 0x10;
-    EXPECT_FALSE(chd_map_decode(bad.data(), bad.size(), uint32_t(m.size()), 8 * k_frame, k_frame, &back))
+    EXPECT_FALSE(
+        chd_map_decode(bad.data(), bad.size(), uint32_t(m.size()), 8 * k_frame, k_frame, &back))
         << at;
   }
 }

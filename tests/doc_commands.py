@@ -67,6 +67,8 @@ SAMPLE_LINES = ["Success > INTER01", "Success > LAST"]
 #             expects SAMPLE_LINES);
 #   wavs      the folder (a glob; {drive_c} is Wine's C:) where its WAVs must
 #             land: LAST_01.WAV is made new there;
+#   setup     a shell command run before it, in the sources, which must succeed;
+#   utf8      its output must be UTF-8 as it is (not only once decoded);
 #   verify    a shell command that must succeed after it (before undo);
 #   needs     a program it needs; needs_fs a file system the kernel must have;
 #   why       for ci and mention entries, or a note.
@@ -76,6 +78,11 @@ COMMANDS = [
      dict(how="run", expect=SAMPLE_LINES + ["WAV files are in"], wavs="{src}/build/demo/wav")),
     ("LANG=C.UTF-8 cmake --build build --target demo",
      dict(how="run", expect=["ドライブ名を入力して下さい", "Success > LAST"])),
+    ("cmake --build build --target demo | iconv -f CP932 -t UTF-8",
+     dict(how="run", expect=["ドライブ名を入力して下さい", "Success > LAST"], utf8=True,
+          why="its output must be UTF-8 as it reaches the user")),
+    ("man ./build/velmora-voice.1",
+     dict(how="run", env={"MANPAGER": "cat"}, expect=["velmora-voice"], needs="man")),
     ("cd build/demo/wav\n"
      "echo S | VELMORA_DRIVE_S=../disc ../../velmora-voice | iconv -f CP932 -t UTF-8",
      dict(how="run", expect=["ゲームディスク"] + SAMPLE_LINES)),
@@ -100,8 +107,16 @@ COMMANDS = [
           expect=["ドライブ名を入力して下さい"] + SAMPLE_LINES)),
     ("echo D | VELMORA_DRIVE_D=~/game-disc velmora-voice | iconv -f CP932 -t UTF-8",
      dict(how="run", fixture="disc", expect=["ゲームディスク"] + SAMPLE_LINES)),
-    ("cd ~/voices\nVELMORA_DRIVE_D=~/rips/voices.iso velmora-voice",
-     dict(how="run", fixture="rips", reply="D", expect=SAMPLE_LINES, wavs="{home}/voices")),
+    ("cmake -S . -B build && cmake --build build --target sample-rips\n"
+     "mkdir -p ~/rips && cp build/sample-rips/voices.* ~/rips/",
+     dict(how="run", verify="cd ~/rips && test -s voices.iso && test -s voices.bin && test -s voices.cue")),
+    ("mkdir -p ~/voices && cd ~/voices\n"
+     "VELMORA_DRIVE_D=~/rips/voices.iso velmora-voice\n"
+     "VELMORA_DRIVE_D=~/rips/voices.cue velmora-voice",
+     dict(how="run", reply="D", expect=SAMPLE_LINES, runs=2, wavs="{home}/voices",
+          after="cmake -S . -B build && cmake --build build --target sample-rips\n"
+                "mkdir -p ~/rips && cp build/sample-rips/voices.* ~/rips/",
+          why="on the rips the block before made")),
     ("cd ~/voices\n"
      "VELMORA_DRIVE_D=\"$HOME/rips/Voice Disc.cue\" velmora-voice\n"
      "VELMORA_DRIVE_D=~/rips/voices.iso velmora-voice\n"
@@ -122,6 +137,11 @@ COMMANDS = [
     # ISO stands in for /dev/sr0.
     ("mkdir -p ~/voices && cd ~/voices\nVELMORA_DRIVE_D=/dev/sr0 velmora-voice",
      dict(how="root", fixture="rips", reply="D", expect=SAMPLE_LINES, wavs="{home}/voices")),
+    ("loop=$(losetup -r -f --show ~/rips/voices.iso)\n"
+     "VELMORA_DRIVE_D=\"$loop\" velmora-voice\n"
+     "losetup -d \"$loop\"",
+     dict(how="root", fixture="rips", reply="D", expect=SAMPLE_LINES, cwd="{home}/voices",
+          wavs="{home}/voices")),
     ("mkdir -p /media/cdrom && mount -o ro /dev/sr0 /media/cdrom",
      dict(how="system", fixture="rips", needs_fs="iso9660",
           stand_in="mkdir -p /media/cdrom && mount --bind -o ro {disc} /media/cdrom",
@@ -146,8 +166,17 @@ COMMANDS = [
     ("apt install ./build/velmora-voice_*.deb",
      dict(how="system", after="(cd build && cpack -G DEB)", fixture="disc",
           verify="echo D | VELMORA_DRIVE_D={disc} /usr/bin/velmora-voice | grep -a 'Success > LAST'",
-          undo="apt-get remove -y -q velmora-voice >/dev/null",
-          why="the package the block before made, installed and removed again")),
+          why="the package the block before made, installed; the README's line below removes it")),
+    ("apt remove velmora-voice",
+     dict(how="system", after="apt install ./build/velmora-voice_*.deb", reply="y",
+          verify="! dpkg -s velmora-voice >/dev/null 2>&1 && ! test -e /usr/bin/velmora-voice",
+          undo="dpkg -s velmora-voice >/dev/null 2>&1 && apt-get remove -y -q velmora-voice >/dev/null",
+          why="the package installed just before, removed")),
+    ("xargs rm < build/install_manifest.txt",
+     dict(how="run", setup="cmake --install build --prefix {home}/uninstall",
+          verify="test -d {home}/uninstall && test -z \"$(find {home}/uninstall -type f)\"",
+          why="on an install of its own under a prefix in the home folder, whose files it must "
+              "all take away (the staged install the blocks above run stays)")),
 
     # Windows, under Wine, from the zip CI made.
     ("set PATH=%PATH%;C:\\velmora-voice\n"
@@ -195,7 +224,6 @@ COMMANDS = [
      dict(how="ci")),
     ("bench/chd_run.sh --tiny build", dict(how="ci")),
     ("bench/chd_run.sh [--tiny] [--mib N] [BUILD_DIR]", dict(how="mention", why="its synopsis; CI runs it")),
-    ("chdman createcd", dict(how="mention", why="what bench/chd_run.sh runs")),
     ("cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVV_WERROR=ON -DVV_SANITIZE=ON "
      "-DVV_PORTABLE_SEARCH=ON -DVV_BENCH=OFF\n"
      "cmake --build build-asan -j \"$(nproc)\"\n"
@@ -221,6 +249,12 @@ COMMANDS = [
     ("genisoimage -M", dict(how="mention")),
     ("chdman extractcd", dict(how="mention")),
     ("apt-get source", dict(how="mention", why="what tools/codecs/build-codecs.sh runs")),
+    ("chdman createcd", dict(how="mention")),
+    ("chdman createcd -op", dict(how="mention")),
+    ("chdman copy -i child.chd -ip parent.chd -o whole.chd",
+     dict(how="mention", why="a CHD's parent, which the tests do not keep")),
+    ("chdman copy -i old.chd -o new.chd",
+     dict(how="mention", why="a chdman of before 0.146, which CI does not have")),
 ]
 
 # An inline code span is a command when it starts (after any VAR=value) with
@@ -229,7 +263,7 @@ COMMAND_WORDS = {
     "apt", "apt-get", "aplay", "bchunk", "cd", "chdman", "cmake", "cpack", "ctest", "dpkg",
     "echo", "emcmake", "genisoimage", "git", "iconv", "isoinfo", "localedef", "losetup", "make",
     "man", "mkdir", "mount", "node", "npm", "play", "python3", "sox", "sudo", "velmora-voice",
-    "velmora-voice.exe", "wine", "wine64", "xorriso",
+    "velmora-voice.exe", "wine", "wine64", "xargs", "xorriso",
 }
 COMMAND_PREFIXES = ("build/", "./build/", "build-", "bench/", "fuzz/", ".ci/", "tests/", "tools/")
 
@@ -466,6 +500,13 @@ def decoded(data):
         return data.decode("cp932", errors="replace")
 
 
+def usable_cores():
+    try:
+        return len(os.sched_getaffinity(0)) or 1
+    except (AttributeError, OSError):
+        return os.cpu_count() or 1
+
+
 class Runner:
     def __init__(self, root, windows_zip, again):
         self.root = root
@@ -483,8 +524,10 @@ class Runner:
     def env(self, extra):
         env = {k: v for k, v in os.environ.items() if not k.startswith("VELMORA_DRIVE_")}
         env.update(HOME=self.home, LANG="C.UTF-8")
-        # The builds as written, in parallel as the README's own build is.
-        env.setdefault("CMAKE_BUILD_PARALLEL_LEVEL", str(os.cpu_count() or 1))
+        # The builds as written, in parallel as the README's own build is: one
+        # job per core this process may run on (as nproc counts them), not
+        # per core of the machine, which a CPU-limited one has fewer of.
+        env.setdefault("CMAKE_BUILD_PARALLEL_LEVEL", str(usable_cores()))
         env.pop("LC_ALL", None)
         env.pop("DESTDIR", None)
         stage_bin = os.path.join(self.home, "stage", "usr", "local", "bin")
@@ -508,14 +551,17 @@ class Runner:
             rips = os.path.join(self.home, "rips")
             os.makedirs(rips, exist_ok=True)
             iso = os.path.join(rips, "voices.iso")
+            # Each rip made where it is missing: a block may have made some
+            # of them (the README's sample rips) before.
             if not os.path.exists(iso):
                 subprocess.run(["genisoimage", "-quiet", "-J", "-o", iso, disc], check=True)
-                subprocess.run([self.tool("make-raw-image"), iso, os.path.join(rips, "Voice Disc.bin"),
-                                os.path.join(rips, "Voice Disc.cue")], check=True)
-                subprocess.run([self.tool("make-raw-image"), iso, os.path.join(rips, "voices.bin"),
-                                os.path.join(rips, "voices.cue")], check=True)
-                subprocess.run([self.tool("make-raw-image"), "--alcohol", iso, rips, "voices"],
-                               check=True)
+            for made, argv in (("Voice Disc.cue", [iso, os.path.join(rips, "Voice Disc.bin"),
+                                                   os.path.join(rips, "Voice Disc.cue")]),
+                               ("voices.cue", [iso, os.path.join(rips, "voices.bin"),
+                                               os.path.join(rips, "voices.cue")]),
+                               ("voices.mds", ["--alcohol", iso, rips, "voices"])):
+                if not os.path.exists(os.path.join(rips, made)):
+                    subprocess.run([self.tool("make-raw-image")] + argv, check=True)
         if name == "voices":
             voices = os.path.join(self.home, "voices")
             os.makedirs(voices, exist_ok=True)
@@ -584,6 +630,11 @@ class Runner:
         if rule.get("fixture"):
             self.fixture(rule["fixture"])
         env = self.env(rule.get("env", {}))
+        if rule.get("setup"):
+            ready = sh(self.fill(rule["setup"]), env=env, cwd=self.src, capture_output=True)
+            if ready.returncode != 0:
+                return "FAILED", "its setup failed: " + rule["setup"] + "\n" + \
+                    decoded(ready.stdout + ready.stderr)
         script = text
         if stand_in:
             script = stand_in
@@ -640,6 +691,11 @@ class Runner:
         for e in rule.get("expect", []):
             if e not in out:
                 problems.append(f"no {e!r} in its output")
+        if rule.get("utf8"):
+            try:
+                (done.stdout + done.stderr).decode("utf-8")
+            except UnicodeDecodeError:
+                problems.append("its output is not UTF-8")
         if wavs and not glob.glob(os.path.join(wavs, "LAST_01.WAV")):
             problems.append(f"no LAST_01.WAV in {wavs}")
         runs = rule.get("runs", 1 if "Success > LAST" in rule.get("expect", []) else 0)

@@ -100,7 +100,8 @@ bytes encode_cd(uint32_t tag, const uint8_t* hunk, uint32_t hunk_bytes) {
   bytes buf(size_t(frames) * (k_sector + k_sub));
   const size_t bitmap_n = (frames + 7) / 8, len_n = hunk_bytes < 65536 ? 2 : 3;
   bytes out(bitmap_n + len_n, 0);
-  static const uint8_t sync[12] = {0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
+  static const uint8_t sync[12] = {0,    0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                   0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0};
   for (uint32_t f = 0; f < frames; ++f) {
     const uint8_t* src = hunk + size_t(f) * k_frame;
     uint8_t* s = buf.data() + size_t(f) * k_sector;
@@ -117,7 +118,8 @@ bytes encode_cd(uint32_t tag, const uint8_t* hunk, uint32_t hunk_bytes) {
   bytes sub = zs ? zstd_frame(buf.data() + sector_n, buf.size() - sector_n)
                  : deflate_raw(buf.data() + sector_n, buf.size() - sector_n);
   if (tag == chd_tag('c', 'd', 'f', 'l')) {
-    bytes base = flac_frames(buf.data(), sector_n, chd_flac_block(uint32_t(sector_n), k_sector), true);
+    bytes base =
+        flac_frames(buf.data(), sector_n, chd_flac_block(uint32_t(sector_n), k_sector), true);
     if (base.empty() || sub.empty()) return {};
     append(base, sub);
     return base;
@@ -126,7 +128,8 @@ bytes encode_cd(uint32_t tag, const uint8_t* hunk, uint32_t hunk_bytes) {
                : tag == chd_tag('c', 'd', 'z', 'l') ? deflate_raw(buf.data(), sector_n)
                                                     : zstd_frame(buf.data(), sector_n);
   if (base.empty() || sub.empty() || base.size() >> (8 * len_n) != 0) return {};
-  for (size_t k = 0; k < len_n; ++k) out[bitmap_n + k] = uint8_t(base.size() >> 8 * (len_n - 1 - k));
+  for (size_t k = 0; k < len_n; ++k)
+    out[bitmap_n + k] = uint8_t(base.size() >> 8 * (len_n - 1 - k));
   append(out, base);
   append(out, sub);
   return out;
@@ -138,9 +141,12 @@ std::vector<uint8_t> chd_encode_hunk(uint32_t tag, const uint8_t* hunk, uint32_t
                                      uint32_t unit_bytes) {
   if (hunk_bytes == 0) return {};
   switch (tag) {
-    case chd_tag('z', 'l', 'i', 'b'): return deflate_raw(hunk, hunk_bytes);
-    case chd_tag('l', 'z', 'm', 'a'): return lzma_raw(hunk, hunk_bytes);
-    case chd_tag('z', 's', 't', 'd'): return zstd_frame(hunk, hunk_bytes);
+    case chd_tag('z', 'l', 'i', 'b'):
+      return deflate_raw(hunk, hunk_bytes);
+    case chd_tag('l', 'z', 'm', 'a'):
+      return lzma_raw(hunk, hunk_bytes);
+    case chd_tag('z', 's', 't', 'd'):
+      return zstd_frame(hunk, hunk_bytes);
     case chd_tag('f', 'l', 'a', 'c'): {
       if (hunk_bytes % 4 != 0) return {};
       // Both byte orders are tried and the shorter kept, its order in the first byte.
@@ -159,6 +165,7 @@ std::vector<uint8_t> chd_encode_hunk(uint32_t tag, const uint8_t* hunk, uint32_t
     case chd_tag('c', 'd', 'z', 's'):
       if (unit_bytes != k_frame || hunk_bytes % k_frame != 0) return {};
       return encode_cd(tag, hunk, hunk_bytes);
-    default: return {};
+    default:
+      return {};
   }
 }

@@ -9,13 +9,13 @@ using bytes = std::vector<uint8_t>;
 
 // The kinds the bit stream adds to the expanded map's.
 enum : uint8_t {
-  k_rle_small = 7,   // the last kind again, for 3 + next symbol hunks (this one included)
-  k_rle_large = 8,   // the last kind again, for 19 + 16 * next symbol + the one after
-  k_self_0 = 9,      // a copy of the hunk the last self reference named
-  k_self_1 = 10,     // ... of the one after it
+  k_rle_small = 7,     // the last kind again, for 3 + next symbol hunks (this one included)
+  k_rle_large = 8,     // the last kind again, for 19 + 16 * next symbol + the one after
+  k_self_0 = 9,        // a copy of the hunk the last self reference named
+  k_self_1 = 10,       // ... of the one after it
   k_parent_self = 11,  // the parent's unit at this hunk's own place
-  k_parent_0 = 12,   // the parent's unit the last parent reference named
-  k_parent_1 = 13,   // ... one hunk after it
+  k_parent_0 = 12,     // the parent's unit the last parent reference named
+  k_parent_1 = 13,     // ... one hunk after it
 };
 constexpr int k_symbols = 16, k_max_bits = 8;
 
@@ -152,15 +152,6 @@ uint64_t get_be(const uint8_t* p, int n) {
 
 }  // namespace
 
-uint16_t chd_crc16(const uint8_t* p, size_t n) {
-  uint16_t c = 0xFFFF;
-  for (size_t k = 0; k < n; ++k) {
-    c = uint16_t(c ^ p[k] << 8);
-    for (int b = 0; b < 8; ++b) c = uint16_t(c & 0x8000 ? c << 1 ^ 0x1021 : c << 1);
-  }
-  return c;
-}
-
 std::vector<uint8_t> chd_map_expand(const std::vector<chd_map_entry>& map) {
   bytes out(map.size() * 12, 0);
   for (size_t h = 0; h < map.size(); ++h) {
@@ -250,9 +241,15 @@ std::vector<uint8_t> chd_map_encode(const std::vector<chd_map_entry>& map, uint3
   for (size_t h = 0; h < map.size(); ++h) {
     const chd_map_entry& e = map[h];
     switch (kinds[h]) {
-      case chd_uncompressed: w.put(e.crc, 16); break;
-      case chd_self: w.put(e.offset, self_bits); break;
-      case chd_parent: w.put(e.offset, parent_bits); break;
+      case chd_uncompressed:
+        w.put(e.crc, 16);
+        break;
+      case chd_self:
+        w.put(e.offset, self_bits);
+        break;
+      case chd_parent:
+        w.put(e.offset, parent_bits);
+        break;
       default:
         if (kinds[h] < chd_uncompressed) w.put(e.length, len_bits), w.put(e.crc, 16);
         break;
@@ -299,7 +296,8 @@ bool chd_map_decode(const uint8_t* p, size_t n, uint32_t hunks, uint32_t hunk_by
   std::fill(table, table + (1 << k_max_bits), -1);
   for (int s = 0; s < k_symbols; ++s)
     if (len[s] > 0)
-      for (uint32_t v = code[s] << (k_max_bits - len[s]); v < (code[s] + 1) << (k_max_bits - len[s]); ++v)
+      for (uint32_t v = code[s] << (k_max_bits - len[s]);
+           v < (code[s] + 1) << (k_max_bits - len[s]); ++v)
         table[v] = s;
   auto symbol = [&]() -> int {
     int s = table[r.peek(k_max_bits)];
@@ -332,7 +330,10 @@ bool chd_map_decode(const uint8_t* p, size_t n, uint32_t hunks, uint32_t hunk_by
   for (uint32_t h = 0; h < hunks; ++h) {
     chd_map_entry& e = (*map)[h];
     switch (kinds[h]) {
-      case 0: case 1: case 2: case 3:
+      case 0:
+      case 1:
+      case 2:
+      case 3:
         e.kind = kinds[h], e.offset = at, e.length = uint32_t(r.get(len_bits));
         e.crc = uint16_t(r.get(16)), at += e.length;
         break;
@@ -340,14 +341,29 @@ bool chd_map_decode(const uint8_t* p, size_t n, uint32_t hunks, uint32_t hunk_by
         e.kind = chd_uncompressed, e.offset = at, e.length = hunk_bytes;
         e.crc = uint16_t(r.get(16)), at += hunk_bytes;
         break;
-      case chd_self: e.kind = chd_self, e.offset = last_self = r.get(self_bits); break;
-      case chd_parent: e.kind = chd_parent, e.offset = last_parent = r.get(parent_bits); break;
-      case k_self_1: ++last_self; [[fallthrough]];
-      case k_self_0: e.kind = chd_self, e.offset = last_self; break;
-      case k_parent_self: e.kind = chd_parent, e.offset = last_parent = h * units_a_hunk; break;
-      case k_parent_1: last_parent += units_a_hunk; [[fallthrough]];
-      case k_parent_0: e.kind = chd_parent, e.offset = last_parent; break;
-      default: return false;
+      case chd_self:
+        e.kind = chd_self, e.offset = last_self = r.get(self_bits);
+        break;
+      case chd_parent:
+        e.kind = chd_parent, e.offset = last_parent = r.get(parent_bits);
+        break;
+      case k_self_1:
+        ++last_self;
+        [[fallthrough]];
+      case k_self_0:
+        e.kind = chd_self, e.offset = last_self;
+        break;
+      case k_parent_self:
+        e.kind = chd_parent, e.offset = last_parent = h * units_a_hunk;
+        break;
+      case k_parent_1:
+        last_parent += units_a_hunk;
+        [[fallthrough]];
+      case k_parent_0:
+        e.kind = chd_parent, e.offset = last_parent;
+        break;
+      default:
+        return false;
     }
   }
   if (r.over) return false;

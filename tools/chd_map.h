@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "disc/chd_map.h"  // chd_crc16, the CRC-16 of the map and of its hunks
+
 // A hunk's entry as the expanded map holds it.
 enum chd_kind : uint8_t {
   chd_codec0 = 0,  // compressed by the header's codec 0 (1..3 likewise)
@@ -27,9 +29,6 @@ struct chd_map_entry {
   uint64_t offset = 0;              // file offset, hunk number (self) or unit number (parent)
   uint16_t crc = 0;                 // CRC-16 of the hunk's bytes, compressed and uncompressed kinds
 };
-
-// CRC-16/CCITT (polynomial 0x1021, start 0xFFFF), as the map and its hunks use it.
-uint16_t chd_crc16(const uint8_t* p, size_t n);
 
 // The map of entries (stored hunks in hunk order, back to back from their first offset) in its
 // compressed form, header first. The hunk and unit sizes let it use the short kinds (self 0/1,

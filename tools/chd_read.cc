@@ -37,8 +37,8 @@ std::string chd_read_whole(const std::string& file, chd_whole* c) {
     if (at > f.size() || f.size() - at < 16) return "metadata out of the file";
     uint32_t len = uint32_t(be(&f[at + 4], 4)) & 0xFFFFFF;
     if (f.size() - at - 16 < len) return "metadata out of the file";
-    c->metadata.emplace_back(uint32_t(be(&f[at], 4)),
-                             std::string(f.begin() + long(at + 16), f.begin() + long(at + 16 + len)));
+    c->metadata.emplace_back(uint32_t(be(&f[at], 4)), std::string(f.begin() + long(at + 16),
+                                                                  f.begin() + long(at + 16 + len)));
     at = be(&f[at + 8], 8);
     if (c->metadata.size() > 1000) return "metadata in a loop";
   }
@@ -53,9 +53,8 @@ std::string chd_read_whole(const std::string& file, chd_whole* c) {
     }
     return "";
   }
-  if (map_at > f.size() ||
-      !chd_map_decode(&f[map_at], f.size() - map_at, uint32_t(hunks), c->hunk_bytes, c->unit_bytes,
-                      &c->map))
+  if (map_at > f.size() || !chd_map_decode(&f[map_at], f.size() - map_at, uint32_t(hunks),
+                                           c->hunk_bytes, c->unit_bytes, &c->map))
     return "map damaged";
   for (uint64_t h = 0; h < hunks; ++h) {
     const chd_map_entry& e = c->map[h];

@@ -1,5 +1,6 @@
 // A whole CHD version 5 read into memory, hunk by hunk, for our writer (a parent's hunks) and the
-// tests (chdman's CHDs decoded by our codecs). Plain and unhurried: the program's reader is in disc/.
+// tests (chdman's CHDs decoded by our codecs). Plain and unhurried: the program's reader is in
+// disc/.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +14,8 @@ struct chd_whole {
   uint64_t logical_bytes = 0;
   uint32_t hunk_bytes = 0, unit_bytes = 0;
   uint8_t sha1[20] = {}, raw_sha1[20] = {}, parent_sha1[20] = {};
-  std::vector<chd_map_entry> map;  // compressed CHDs only
-  std::vector<uint8_t> data;       // every hunk, hunk_bytes each
+  std::vector<chd_map_entry> map;                          // compressed CHDs only
+  std::vector<uint8_t> data;                               // every hunk, hunk_bytes each
   std::vector<std::pair<uint32_t, std::string>> metadata;  // tag, bytes
 };
 

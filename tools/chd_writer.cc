@@ -71,9 +71,7 @@ uint32_t tag_of(const std::string& s) {
   return chd_tag(s[0], s[1], s[2], s[3]);
 }
 
-std::string tag_name(uint32_t t) {
-  return {char(t >> 24), char(t >> 16), char(t >> 8), char(t)};
-}
+std::string tag_name(uint32_t t) { return {char(t >> 24), char(t >> 16), char(t >> 8), char(t)}; }
 
 std::vector<std::string> split(const std::string& s, char by) {
   std::vector<std::string> out;
@@ -93,7 +91,7 @@ void sha1_of(const uint8_t* p, size_t n, uint8_t* out) {
 // ---- The disc: frames of a CD from a sheet, or sectors of an ISO ----
 
 struct disc_data {
-  bytes data;                                       // hunk data, logical bytes long
+  bytes data;                                          // hunk data, logical bytes long
   std::vector<std::pair<uint32_t, std::string>> meta;  // tag, bytes (NUL included)
 };
 
@@ -103,8 +101,9 @@ uint32_t msf_frames(const std::string& t) {
   return (m * 60 + s) * 75 + f;
 }
 
-// Our own sheets: FILE, TRACK with its mode, INDEX 00 / 01, PREGAP, POSTGAP. Each track runs from
-// its first index to the next track's in the same file, or to the file's end.
+// Our own sheets: FILE (its name quoted or bare), TRACK with its mode, INDEX 00 / 01, PREGAP,
+// POSTGAP. Each track runs from its first index to the next track's in the same file, or to the
+// file's end.
 disc_data cd_from_sheet(const std::string& cue_path) {
   struct track {
     std::string mode;
@@ -122,8 +121,14 @@ disc_data cd_from_sheet(const std::string& cue_path) {
     w >> key;
     if (key == "FILE") {
       size_t a = line.find('"'), b = line.rfind('"');
-      if (a == std::string::npos || b == a) fail("FILE without a quoted name");
-      files.push_back(dir + line.substr(a + 1, b - a - 1));
+      std::string name;
+      if (a != std::string::npos && b != a) {
+        name = line.substr(a + 1, b - a - 1);
+      } else {
+        w >> name;  // a bare name, then the type word
+      }
+      if (name.empty()) fail("FILE without a name");
+      files.push_back(dir + name);
     } else if (key == "TRACK") {
       std::string n, mode;
       w >> n >> mode;
@@ -154,8 +159,10 @@ disc_data cd_from_sheet(const std::string& cue_path) {
       const char* chd;
       uint32_t size;
     };
-    static const mode_row modes[] = {{"AUDIO", "AUDIO", 2352},        {"MODE1/2352", "MODE1_RAW", 2352},
-                                     {"MODE2/2352", "MODE2_RAW", 2352}, {"MODE1/2048", "MODE1", 2048},
+    static const mode_row modes[] = {{"AUDIO", "AUDIO", 2352},
+                                     {"MODE1/2352", "MODE1_RAW", 2352},
+                                     {"MODE2/2352", "MODE2_RAW", 2352},
+                                     {"MODE1/2048", "MODE1", 2048},
                                      {"MODE2/2336", "MODE2", 2336}};
     const mode_row* m = nullptr;
     for (const mode_row& r : modes)
@@ -223,31 +230,45 @@ options parse(int argc, char** argv) {
       if (k + 1 >= argc) fail(a + " needs a value");
       return argv[++k];
     };
-    if (a == "--cue") o.cue = value();
-    else if (a == "--iso") o.iso = value();
+    if (a == "--cue")
+      o.cue = value();
+    else if (a == "--iso")
+      o.iso = value();
     else if (a == "--codecs") {
       for (const std::string& t : split(value(), ',')) o.codecs.push_back(tag_of(t));
-    } else if (a == "--rotate") o.rotate = true;
+    } else if (a == "--rotate")
+      o.rotate = true;
     else if (a == "--store") {
       std::string v = value();
       if (v == "all") o.store_all = true;
       for (const std::string& n : split(v, ','))
         if (n != "all") o.store.push_back(uint32_t(std::stoul(n)));
-    } else if (a == "--no-self") o.self = false;
-    else if (a == "--hunk-bytes") o.hunk_bytes = uint32_t(std::stoul(value()));
-    else if (a == "--parent") o.parent = value();
-    else if (a == "--version") o.version = std::stoi(value());
-    else if (a == "--map-first") o.map_first = true;
-    else if (a == "--flip-map") o.flip_map.push_back(std::stoll(value()));
-    else if (a == "--flip-map-head") o.flip_map_head.push_back(std::stoll(value()));
+    } else if (a == "--no-self")
+      o.self = false;
+    else if (a == "--hunk-bytes")
+      o.hunk_bytes = uint32_t(std::stoul(value()));
+    else if (a == "--parent")
+      o.parent = value();
+    else if (a == "--version")
+      o.version = std::stoi(value());
+    else if (a == "--map-first")
+      o.map_first = true;
+    else if (a == "--flip-map")
+      o.flip_map.push_back(std::stoll(value()));
+    else if (a == "--flip-map-head")
+      o.flip_map_head.push_back(std::stoll(value()));
     else if (a == "--flip-hunk") {
       std::vector<std::string> p = split(value(), ':');
       if (p.size() != 2) fail("--flip-hunk H:K");
       o.flip_hunk.emplace_back(uint32_t(std::stoul(p[0])), uint32_t(std::stoul(p[1])));
-    } else if (a == "--cut") o.cut_set = true, o.cut = std::stoll(value());
-    else if (a == "--layout") o.layout = true;
-    else if (!a.empty() && a[0] != '-' && o.out.empty()) o.out = a;
-    else fail("unknown argument " + a);
+    } else if (a == "--cut")
+      o.cut_set = true, o.cut = std::stoll(value());
+    else if (a == "--layout")
+      o.layout = true;
+    else if (!a.empty() && a[0] != '-' && o.out.empty())
+      o.out = a;
+    else
+      fail("unknown argument " + a);
   }
   if (o.out.empty() || o.cue.empty() == o.iso.empty()) fail("give --cue or --iso, and OUT.chd");
   if (o.codecs.size() > 4) fail("at most 4 codecs");
@@ -363,10 +384,10 @@ int main(int argc, char** argv) {
     if (parent.hunk_bytes != hunk_bytes || parent.unit_bytes != unit)
       fail("the parent's hunk and unit sizes differ");
     for (uint32_t h = 0; h < parent.data.size() / hunk_bytes; ++h)
-      parent_hunks.emplace(std::hash<std::string_view>{}(std::string_view(
-                               reinterpret_cast<const char*>(&parent.data[size_t(h) * hunk_bytes]),
-                               hunk_bytes)),
-                           h);
+      parent_hunks.emplace(
+          std::hash<std::string_view>{}(std::string_view(
+              reinterpret_cast<const char*>(&parent.data[size_t(h) * hunk_bytes]), hunk_bytes)),
+          h);
   }
 
   // What each hunk is: a reference (to the parent, or to an earlier identical hunk), stored, or
@@ -424,8 +445,10 @@ int main(int argc, char** argv) {
           best = std::move(b), best_kind = uint8_t(c);
       }
       r.entry.kind = best_kind;
-      if (best_kind == chd_uncompressed) r.stored.assign(hunk_at(h), hunk_at(h) + hunk_bytes);
-      else r.stored = std::move(best);
+      if (best_kind == chd_uncompressed)
+        r.stored.assign(hunk_at(h), hunk_at(h) + hunk_bytes);
+      else
+        r.stored = std::move(best);
     }
   };
   std::vector<std::thread> pool;
@@ -442,18 +465,22 @@ int main(int argc, char** argv) {
   for (const hunk_out& r : out) stored_bytes += r.stored.size();
   auto lay_hunks = [&](uint64_t at) {
     for (hunk_out& r : out)
-      if (!r.stored.empty()) r.entry.offset = at, r.entry.length = uint32_t(r.stored.size()), at += r.stored.size();
+      if (!r.stored.empty())
+        r.entry.offset = at, r.entry.length = uint32_t(r.stored.size()), at += r.stored.size();
   };
   bytes map;
   uint64_t map_at = 0;
   if (o.map_first) {
     // The map's size does not depend on where the hunks start, only on their lengths.
     lay_hunks(file.size());
-    size_t map_n = chd_map_encode([&] {
-                     std::vector<chd_map_entry> m;
-                     for (const hunk_out& r : out) m.push_back(r.entry);
-                     return m;
-                   }(), hunk_bytes, unit).size();
+    size_t map_n = chd_map_encode(
+                       [&] {
+                         std::vector<chd_map_entry> m;
+                         for (const hunk_out& r : out) m.push_back(r.entry);
+                         return m;
+                       }(),
+                       hunk_bytes, unit)
+                       .size();
     map_at = file.size();
     lay_hunks(map_at + map_n);
   } else {
@@ -501,7 +528,7 @@ int main(int argc, char** argv) {
   if (o.layout) {
     for (uint32_t h = 0; h < hunks; ++h) {
       const chd_map_entry& e = out[h].entry;
-      std::string kind = e.kind < 4     ? tag_name(o.codecs[e.kind])
+      std::string kind = e.kind < 4                   ? tag_name(o.codecs[e.kind])
                          : e.kind == chd_uncompressed ? "none"
                          : e.kind == chd_self         ? "self " + std::to_string(e.offset)
                                                       : "parent " + std::to_string(e.offset);
