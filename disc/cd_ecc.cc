@@ -43,9 +43,10 @@ void parity(const uint8_t* d, uint8_t* out) {
   for (int k = 0; k < length; ++k) {
     const uint8_t* x = d + base;
     if (major != 2) {
-      for (int v = 0; v < vectors; ++v) {
-        int off = base + (v >> 1) * major + (v & 1);
-        row[v] = d[off >= 2236 ? off - 2236 : off];
+      // The two planes' bytes of one word lie side by side (offsets are even, as is 2236).
+      for (int w = 0; w < vectors / 2; ++w) {
+        int off = base + w * major;
+        std::memcpy(row + 2 * w, d + (off >= 2236 ? off - 2236 : off), 2);
       }
       x = row;
     }
@@ -75,6 +76,12 @@ void put_le32(uint8_t* p, uint32_t v) {
   for (int k = 0; k < 4; ++k) p[k] = uint8_t(v >> 8 * k);
 }
 
+// The bytes the parity covers: 12..2075, the header taken as zero in a Mode 2 sector.
+void ecc_source(const uint8_t* s, uint8_t* d) {
+  std::memcpy(d, s + 12, 2064);
+  if (s[15] == 2) std::memset(d, 0, 4);
+}
+
 }  // namespace
 
 uint32_t cd_edc(const uint8_t* p, size_t n) {
@@ -85,13 +92,13 @@ uint32_t cd_edc(const uint8_t* p, size_t n) {
 
 void cd_ecc_generate(uint8_t* s) {
   uint8_t d[2236];
-  std::memcpy(d, s + 12, 2064);
+  ecc_source(s, d);
   ecc_into(d, s + 2076, s + 2248);
 }
 
 bool cd_ecc_matches(const uint8_t* s) {
   uint8_t d[2236], p[172], q[104];
-  std::memcpy(d, s + 12, 2064);
+  ecc_source(s, d);
   ecc_into(d, p, q);
   return std::memcmp(p, s + 2076, 172) == 0 && std::memcmp(q, s + 2248, 104) == 0;
 }
@@ -108,9 +115,6 @@ void cd_sector_seal(uint8_t* s) {
     put_le32(s + 2348, cd_edc(s + 16, 2332));
   } else if (s[15] == 2) {
     put_le32(s + 2072, cd_edc(s + 16, 2056));
-    uint8_t d[2236];
-    std::memcpy(d, s + 12, 2064);
-    std::memset(d, 0, 4);
-    ecc_into(d, s + 2076, s + 2248);
+    cd_ecc_generate(s);
   }
 }

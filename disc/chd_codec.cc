@@ -3,7 +3,8 @@
 // A CD hunk (codecs cdlz, cdzl, cdzs) holds frames of 2352 sector bytes and 96 subcode bytes; the
 // writer compresses all the frames' sector bytes as one stream and all their subcode as another:
 //   ECC bitmap       (frames + 7) / 8 bytes: bit f % 8 of byte f / 8 set where frame f's sync
-//                    pattern and ECC were left out (zeroed before compression) and are made again;
+//                    pattern and ECC were left out (zeroed before compression) and are made again
+//                    (over the header, or for Mode 2 with the header taken as zero);
 //   sector length    2 bytes (3 when the hunk is 65536 bytes or more), big-endian: the sector
 //   stream's
 //                    length;

@@ -2,7 +2,7 @@
 // (header, hunk map, metadata) lives apart from this and checks each decoded hunk's CRC against the
 // map; the codec does not. Each codec is a small adapter over the library made for it (zlib,
 // liblzma, libFLAC, libzstd); the CD codecs split a hunk into sector data and subcode and remake
-// what the writer left out (sync pattern, Mode 1 ECC).
+// what the writer left out (sync pattern, ECC).
 #pragma once
 #include <cstddef>
 #include <cstdint>

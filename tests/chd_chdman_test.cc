@@ -56,9 +56,10 @@ bytes twice(const bytes& b) {
 }
 
 // Audio (21 sectors), a Mode 1 track with a stored pregap of 3, audio (10): lengths that are not
-// multiples of 4, so the padding after each track shows; audio of 40 sectors twice over, whose
-// second half writers store as copies of hunks of the first, one after another; then 200 sectors
-// of silence, hunks all of one value, a long run of copies of the first of them.
+// multiples of 4, so the padding after each track shows; a Mode 2 Form 1 track, whose ECC leaves
+// the header out; audio of 40 sectors twice over, whose second half writers store as copies of
+// hunks of the first, one after another; then 200 sectors of silence, hunks all of one value, a
+// long run of copies of the first of them.
 std::vector<rip_track> mixed_disc(int variant = 0) {
   bytes data = raw_from_cooked(iso_of_files(0, variant), 1, 24);
   bytes gap = raw_from_cooked(bytes(3 * 2048, 0), 1, 21);
@@ -66,6 +67,7 @@ std::vector<rip_track> mixed_disc(int variant = 0) {
   return {{"AUDIO", tone_sectors(21, 1), 0},
           {"MODE1/2352", gap, 3},
           {"AUDIO", tone_sectors(10, 2), 0},
+          {"MODE2/2352", raw_from_cooked(iso_of_files(0, variant + 2), 2, 100), 0},
           {"AUDIO", twice(tone_sectors(40, 3)), 0},
           {"AUDIO", bytes(200 * 2352, 0), 0}};
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "disc/cd_ecc.h"
 #include "disc/chd_codec.h"
@@ -97,8 +98,8 @@ TEST(CdEcc, SectorsOfOurRawWriterMeetTheParityAndCrcEquations) {
     if (k < 2) {
       EXPECT_TRUE(edc_holds(s2 + 16, 2056));
       EXPECT_TRUE(parity_equations_hold(s2, true));
-      // Mode 2's ECC leaves the header out; the Mode 1 form a CHD makes again would not match.
-      EXPECT_FALSE(cd_ecc_matches(s2));
+      EXPECT_FALSE(parity_equations_hold(s2, false));  // the header really is left out
+      EXPECT_TRUE(cd_ecc_matches(s2));
     } else {
       EXPECT_TRUE(edc_holds(s2 + 16, 2332));
     }
@@ -121,7 +122,8 @@ TEST(CdEcc, OneChangedByteAnywhereBreaksTheMatchAndGenerateMendsIt) {
 }
 
 // A hunk of 8 CD frames: Mode 1 sectors with their ECC, one whose ECC is wrong (kept as it is), a
-// Mode 2 sector, audio, and subcode bytes that are not all zero.
+// Mode 2 Form 1 sector (whose ECC leaves its header out), audio, and subcode bytes that are not
+// all zero.
 bytes cd_hunk() {
   bytes h;
   bytes m1 = raw_from_cooked(some_user_data(4, 4), 1, 16);
@@ -196,9 +198,9 @@ TEST(ChdCodec, EachCodecGivesBackTheHunkItWasGiven) {
     ASSERT_EQ(decode(c, e.packed, out, e.unit), 0);
     EXPECT_EQ(out, e.hunk);
     if (c.cd && c.tag != chd_tag('c', 'd', 'f', 'l')) {
-      // Frames 0, 1, 3 had their sync and ECC left out and made again; 2 (wrong ECC), the Mode 2
-      // sector, audio and silence were kept whole.
-      EXPECT_EQ(e.packed[0], 0x0B);
+      // Frames 0, 1, 3 (Mode 1) and 4 (Mode 2 Form 1) had their sync and ECC left out and made
+      // again; 2 (wrong ECC), audio and silence were kept whole.
+      EXPECT_EQ(e.packed[0], 0x1B);
     }
   }
   for (uint32_t tag : {chd_tag('z', 'l', 'i', 'p'), chd_tag('a', 'v', 'h', 'u'), uint32_t(0)}) {
@@ -206,6 +208,28 @@ TEST(ChdCodec, EachCodecGivesBackTheHunkItWasGiven) {
     uint8_t in[4] = {}, out[16];
     EXPECT_EQ(chd_codec_decode(tag, in, sizeof in, out, sizeof out, 16), -1);
   }
+}
+
+TEST(ChdCodec, HunksDecodeOnSeveralThreadsAtOnceAsOnOne) {
+  // The reader decodes hunks side by side: no codec may keep state between calls.
+  std::vector<encoded> all;
+  for (const codec_case& c : k_codecs) all.push_back(encode(c));
+  std::vector<int> wrong(4, 0);
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < wrong.size(); ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round) {
+        for (size_t k = 0; k < all.size(); ++k) {
+          const codec_case& c = k_codecs[(k + t) % all.size()];
+          const encoded& e = all[(k + t) % all.size()];
+          bytes out(e.hunk.size());
+          if (decode(c, e.packed, out, e.unit) != 0 || out != e.hunk) ++wrong[t];
+        }
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong, std::vector<int>(4, 0));
 }
 
 TEST(ChdCodec, EveryShorterInputFailsWithoutReadingPastIt) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 // hunk_bytes bytes at hunk, unit_bytes as in the header (2448 for a CD). The CD codecs leave out
-// the sync and ECC of each Mode 1 frame whose ECC is the one the reader makes again.
+// the sync and ECC of each frame whose ECC is the one the reader makes again (Mode 1 and Mode 2
+// Form 1 sectors).
 std::vector<uint8_t> chd_encode_hunk(uint32_t tag, const uint8_t* hunk, uint32_t hunk_bytes,
                                      uint32_t unit_bytes);

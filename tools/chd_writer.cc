@@ -345,7 +345,12 @@ int main(int argc, char** argv) {
 
   const uint64_t logical = d.data.size();
   const uint32_t hunks = uint32_t((logical + hunk_bytes - 1) / hunk_bytes);
-  bytes data = d.data;
+  // The SHA-1s are of the logical bytes; the last hunk is then filled out with zeros, in place (a
+  // whole disc is held once).
+  uint8_t raw_sha1[20], sha1[20];
+  sha1_of(d.data.data(), d.data.size(), raw_sha1);
+  overall_sha1(raw_sha1, d, sha1);
+  bytes& data = d.data;
   data.resize(size_t(hunks) * hunk_bytes, 0);
   auto hunk_at = [&](uint32_t h) { return data.data() + size_t(h) * hunk_bytes; };
 
@@ -457,10 +462,11 @@ int main(int argc, char** argv) {
   for (std::thread& t : pool) t.join();
   if (failed) fail("a hunk the rotation gives a codec does not fit it");
 
-  // The file: header, metadata, then the hunks and the map (or the map, then the hunks).
-  bytes file(124, 0);
+  // The file: header, metadata, then the hunks and the map (or the map, then the hunks), written
+  // piece by piece from where they are.
+  bytes head(124, 0);
   bytes meta = metadata_block(d, 124);
-  file.insert(file.end(), meta.begin(), meta.end());
+  head.insert(head.end(), meta.begin(), meta.end());
   uint64_t stored_bytes = 0;
   for (const hunk_out& r : out) stored_bytes += r.stored.size();
   auto lay_hunks = [&](uint64_t at) {
@@ -468,62 +474,67 @@ int main(int argc, char** argv) {
       if (!r.stored.empty())
         r.entry.offset = at, r.entry.length = uint32_t(r.stored.size()), at += r.stored.size();
   };
-  bytes map;
+  auto entries = [&] {
+    std::vector<chd_map_entry> m;
+    for (const hunk_out& r : out) m.push_back(r.entry);
+    return m;
+  };
   uint64_t map_at = 0;
   if (o.map_first) {
     // The map's size does not depend on where the hunks start, only on their lengths.
-    lay_hunks(file.size());
-    size_t map_n = chd_map_encode(
-                       [&] {
-                         std::vector<chd_map_entry> m;
-                         for (const hunk_out& r : out) m.push_back(r.entry);
-                         return m;
-                       }(),
-                       hunk_bytes, unit)
-                       .size();
-    map_at = file.size();
-    lay_hunks(map_at + map_n);
+    lay_hunks(head.size());
+    map_at = head.size();
+    lay_hunks(map_at + chd_map_encode(entries(), hunk_bytes, unit).size());
   } else {
-    lay_hunks(file.size());
-    map_at = file.size() + stored_bytes;
+    lay_hunks(head.size());
+    map_at = head.size() + stored_bytes;
   }
-  std::vector<chd_map_entry> entries;
-  for (const hunk_out& r : out) entries.push_back(r.entry);
-  map = chd_map_encode(entries, hunk_bytes, unit);
+  bytes map = chd_map_encode(entries(), hunk_bytes, unit);
   if (map.empty()) fail("the map cannot be written");
-  if (o.map_first) file.insert(file.end(), map.begin(), map.end());
-  for (const hunk_out& r : out) file.insert(file.end(), r.stored.begin(), r.stored.end());
-  if (!o.map_first) file.insert(file.end(), map.begin(), map.end());
+  std::vector<bytes*> pieces{&head};
+  if (o.map_first) pieces.push_back(&map);
+  for (hunk_out& r : out)
+    if (!r.stored.empty()) pieces.push_back(&r.stored);
+  if (!o.map_first) pieces.push_back(&map);
 
-  std::memcpy(file.data(), "MComprHD", 8);
-  put_be(&file[8], 124, 4);
-  put_be(&file[12], 5, 4);
-  for (size_t c = 0; c < o.codecs.size(); ++c) put_be(&file[16 + 4 * c], o.codecs[c], 4);
-  put_be(&file[32], logical, 8);
-  put_be(&file[40], map_at, 8);
-  put_be(&file[48], meta.empty() ? 0 : 124, 8);
-  put_be(&file[56], hunk_bytes, 4);
-  put_be(&file[60], unit, 4);
-  sha1_of(d.data.data(), d.data.size(), &file[64]);
-  overall_sha1(&file[64], d, &file[84]);
-  if (!o.parent.empty()) std::memcpy(&file[104], parent.sha1, 20);
+  std::memcpy(head.data(), "MComprHD", 8);
+  put_be(&head[8], 124, 4);
+  put_be(&head[12], 5, 4);
+  for (size_t c = 0; c < o.codecs.size(); ++c) put_be(&head[16 + 4 * c], o.codecs[c], 4);
+  put_be(&head[32], logical, 8);
+  put_be(&head[40], map_at, 8);
+  put_be(&head[48], meta.empty() ? 0 : 124, 8);
+  put_be(&head[56], hunk_bytes, 4);
+  put_be(&head[60], unit, 4);
+  std::memcpy(&head[64], raw_sha1, 20);
+  std::memcpy(&head[84], sha1, 20);
+  if (!o.parent.empty()) std::memcpy(&head[104], parent.sha1, 20);
 
   // Damage, last, so that everything above describes the whole file.
+  uint64_t total = 0;
+  for (const bytes* b : pieces) total += b->size();
   auto flip = [&](uint64_t at, const char* what) {
-    if (at >= file.size()) fail(std::string(what) + " beyond the file");
-    file[at] ^= 0xFF;
+    for (bytes* b : pieces) {
+      if (at < b->size()) {
+        (*b)[at] ^= 0xFF;
+        return;
+      }
+      at -= b->size();
+    }
+    fail(std::string(what) + " beyond the file");
   };
   for (long long k : o.flip_map_head) flip(map_at + uint64_t(k), "--flip-map-head");
   for (long long k : o.flip_map) flip(map_at + 16 + uint64_t(k), "--flip-map");
   for (auto [h, k] : o.flip_hunk) {
     if (h >= hunks || out[h].stored.empty() || k >= out[h].stored.size())
       fail("--flip-hunk: hunk " + std::to_string(h) + " has no stored byte " + std::to_string(k));
-    flip(out[h].entry.offset + k, "--flip-hunk");
+    out[h].stored[k] ^= 0xFF;
   }
+  uint64_t keep = total;
   if (o.cut_set) {
-    long long keep = o.cut >= 0 ? o.cut : (long long)file.size() + o.cut;
-    if (keep < 0 || uint64_t(keep) > file.size()) fail("--cut beyond the file");
-    file.resize(size_t(keep));
+    long long k = o.cut >= 0 ? o.cut : (long long)total + o.cut;
+    if (k < 0 || uint64_t(k) > total) fail("--cut beyond the file");
+    keep = uint64_t(k);
   }
   if (o.layout) {
     for (uint32_t h = 0; h < hunks; ++h) {
@@ -537,7 +548,11 @@ int main(int argc, char** argv) {
     }
   }
   std::ofstream f(o.out, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+  for (const bytes* b : pieces) {
+    size_t n = size_t(std::min<uint64_t>(keep, b->size()));
+    f.write(reinterpret_cast<const char*>(b->data()), std::streamsize(n));
+    keep -= n;
+  }
   f.close();
   if (!f) fail("cannot write " + o.out);
   return 0;
