@@ -103,6 +103,24 @@ printf '\nvelmora-voice on the BIN/CUE: median %.3f s\n' "$m_bin"
 
 for c in "${codecs[@]}"; do
   chd="$work/$c.chd"
+  echo
+  echo "== $c"
+  fresh
+  if ! extract "$chd"; then
+    # Debian's chdman 0.251 has no cdzs: the program alone, then.
+    t_ours=() t_one=()
+    for ((i = 0; i < runs; i++)); do
+      fresh; t_ours+=("$(timed ours "$chd")")
+      fresh; t_one+=("$(timed one_core "$chd")")
+    done
+    printf 'velmora-voice on the CHD      median %8.3f s   (chdman extractcd does not read %s)\n' \
+      "$(median "${t_ours[@]}")" "$c"
+    printf 'the same on one core          median %8.3f s\n' "$(median "${t_one[@]}")"
+    printf 'peak memory: velmora-voice %.1f MiB (largest voice file %.1f MiB)\n' "$(peak_ours "$chd")" \
+      "$largest_mib"
+    "$build/bench/vv_chd_decode" "$chd" "$runs"
+    continue
+  fi
   t_ours=() t_one=() t_x=() t_xo=()
   for ((i = 0; i < runs; i++)); do
     fresh; t_ours+=("$(timed ours "$chd")")
@@ -112,8 +130,6 @@ for c in "${codecs[@]}"; do
   done
   m_ours=$(median "${t_ours[@]}") m_one=$(median "${t_one[@]}")
   m_x=$(median "${t_x[@]}") m_xo=$(median "${t_xo[@]}")
-  echo
-  echo "== $c"
   printf 'velmora-voice on the CHD      median %8.3f s   / extractcd = %.3f   / extractcd + velmora-voice = %.3f\n' \
     "$m_ours" "$(ratio "$m_ours" "$m_x")" "$(ratio "$m_ours" "$m_xo")"
   printf 'the same on one core          median %8.3f s   / extractcd = %.3f\n' "$m_one" "$(ratio "$m_one" "$m_x")"
