@@ -130,6 +130,10 @@ if [ ${#need[@]} -gt 0 ]; then
   write_sources
   apt-get "${apt_opts[@]}" update >"$cache/apt-update.log" 2>&1 ||
     cannot_fetch "apt-get update of the deb-src entries failed (see $cache/apt-update.log)"
+  # apt-get update ends with 0 even when no index came (no network): then
+  # no source index is at hand.
+  compgen -G "$apt_dir/lists/*_Sources*" >/dev/null ||
+    cannot_fetch "apt-get update fetched no source index (no network? see $cache/apt-update.log)"
   for want in "${need[@]}"; do
     p=${want%%=*}
     apt-cache "${apt_opts[@]}" showsrc "$p" 2>/dev/null | grep -qx "Version: ${version[$p]}" ||
