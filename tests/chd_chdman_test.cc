@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <sstream>
 #include <string>
 
 #include "disc/chd_codec.h"
@@ -174,6 +175,16 @@ TEST(ChdWithChdman, ChdmansPlainCodecHunksDecodeToTheImage) {
 
 std::string writer() { return VV_CHD_WRITER; }
 
+// The writer is built where Nettle is (Debian: nettle-dev); its tests are skipped, saying so, where
+// it is not.
+class ChdWriter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (writer().empty())
+      GTEST_SKIP() << "chd-writer not built: Nettle not found (Debian: nettle-dev)";
+  }
+};
+
 std::string run_out(const std::string& command) {
   std::string out;
   FILE* p = popen(command.c_str(), "r");
@@ -184,7 +195,7 @@ std::string run_out(const std::string& command) {
   return out;
 }
 
-TEST(ChdWriter, ChdmanVerifiesAndExtractsWhatItWritesOfEachKindChdmanReads) {
+TEST_F(ChdWriter, ChdmanVerifiesAndExtractsWhatItWritesOfEachKindChdmanReads) {
   if (!have_chdman()) GTEST_SKIP() << "chdman not found (Debian: mame-tools)";
   temp_dir t;
   const std::vector<rip_track> disc = mixed_disc();
@@ -240,7 +251,7 @@ TEST(ChdWriter, ChdmanVerifiesAndExtractsWhatItWritesOfEachKindChdmanReads) {
   }
 }
 
-TEST(ChdWriter, ZstandardCdAndDvdChdsDecodeThroughOurCodecs) {
+TEST_F(ChdWriter, ZstandardCdAndDvdChdsDecodeThroughOurCodecs) {
   // Debian's chdman reads neither cdzs nor zstd: the check is our reader, hunk by hunk.
   temp_dir t;
   const std::vector<rip_track> disc = mixed_disc();
@@ -282,31 +293,53 @@ TEST(ChdWriter, ZstandardCdAndDvdChdsDecodeThroughOurCodecs) {
   }
 }
 
-TEST(ChdWriter, AChdAgainstAParentHoldsReferencesThatChdmanFollows) {
+TEST_F(ChdWriter, AChdAgainstAParentHoldsReferencesThatChdmanFollows) {
   if (!have_chdman()) GTEST_SKIP() << "chdman not found (Debian: mame-tools)";
-  temp_dir t;
   temp_dir p;
   write_rip(p.path, mixed_disc(0));
-  const std::vector<rip_track> child = mixed_disc(1);
-  write_rip(t.path, child);
-  const std::string parent = p.file("parent.chd"), made = t.file("child.chd");
+  const std::string parent = p.file("parent.chd");
   ASSERT_TRUE(quiet("chdman createcd -f -i " + q(p.file("disc.cue")) + " -o " + q(parent)));
-  std::string layout = run_out(writer() + " --layout --cue " + q(t.file("disc.cue")) +
-                               " --parent " + q(parent) + " " + q(made));
-  EXPECT_NE(layout.find(" parent "), std::string::npos);
-  EXPECT_NE(layout.find(" cdlz "), std::string::npos);  // the hunk that changed
-  chd_whole c;
-  EXPECT_EQ(chd_read_whole(made, &c), "parent reference");
   chd_whole pc;
   ASSERT_EQ(chd_read_whole(parent, &pc), "");
-  EXPECT_EQ(std::memcmp(c.parent_sha1, pc.sha1, 20), 0);
-  EXPECT_TRUE(quiet("chdman verify -i " + q(made) + " -ip " + q(parent)));
-  ASSERT_TRUE(quiet("cd " + q(t.path) + " && chdman extractcd -f -i child.chd -ip " + q(parent) +
-                    " -o x.cue -ob x.bin"));
-  EXPECT_EQ(read_bytes(t.file("x.bin")), read_bytes(t.file("disc.bin")));
+  std::vector<rip_track> shifted = mixed_disc(0);
+  shifted.insert(shifted.begin(), rip_track{"AUDIO", tone_sectors(8, 9), 0});
+  struct row {
+    const char* name;
+    std::vector<rip_track> child;
+    bool elsewhere;  // references to parent hunks other than the one at the hunk's own place
+  };
+  const std::vector<row> rows = {
+      {"one byte of a file changed", mixed_disc(1), false},
+      {"a hunk of audio before the parent's tracks", shifted, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    temp_dir t;
+    write_rip(t.path, r.child);
+    const std::string made = t.file("child.chd");
+    std::string layout = run_out(writer() + " --layout --cue " + q(t.file("disc.cue")) +
+                                 " --parent " + q(parent) + " " + q(made));
+    size_t refs = 0, away = 0;
+    std::istringstream lines(layout);
+    for (std::string line; std::getline(lines, line);) {
+      unsigned h = 0, unit = 0;
+      if (std::sscanf(line.c_str(), "hunk %u parent %u", &h, &unit) != 2) continue;
+      ++refs;
+      away += unit != h * 8;
+    }
+    EXPECT_GT(refs, 10u) << layout;
+    EXPECT_EQ(away > 0, r.elsewhere) << layout;
+    chd_whole c;
+    EXPECT_EQ(chd_read_whole(made, &c), "parent reference");
+    EXPECT_EQ(std::memcmp(c.parent_sha1, pc.sha1, 20), 0);
+    EXPECT_TRUE(quiet("chdman verify -i " + q(made) + " -ip " + q(parent)));
+    ASSERT_TRUE(quiet("cd " + q(t.path) + " && chdman extractcd -f -i child.chd -ip " + q(parent) +
+                      " -o x.cue -ob x.bin"));
+    EXPECT_EQ(read_bytes(t.file("x.bin")), read_bytes(t.file("disc.bin")));
+  }
 }
 
-TEST(ChdWriter, DamageAndOldVersionsAreWhatChdmanSeesThemAs) {
+TEST_F(ChdWriter, DamageAndOldVersionsAreWhatChdmanSeesThemAs) {
   if (!have_chdman()) GTEST_SKIP() << "chdman not found (Debian: mame-tools)";
   temp_dir t;
   write_rip(t.path, mixed_disc());

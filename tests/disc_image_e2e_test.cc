@@ -499,11 +499,17 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
          return t + "/cooked.mds";
        }},
       {"Alcohol: a last session of two data tracks, its first read",
-       [&] { EXPECT_TRUE(mds_write(last_two_data, t, "two-data")); return t + "/two-data.mds"; }},
+       [&] {
+         EXPECT_TRUE(mds_write(last_two_data, t, "two-data"));
+         return t + "/two-data.mds";
+       }},
       {"Nero 2: disc-at-once, a last session of two data tracks, its first read",
        [&] { return file("two-data.nrg", nrg_image(last_two_data, 2)); }},
       {"CloneCD: a last session of two data tracks, its first read",
-       [&] { EXPECT_TRUE(ccd_write(last_two_data, t, "two-data")); return t + "/two-data.ccd"; }},
+       [&] {
+         EXPECT_TRUE(ccd_write(last_two_data, t, "two-data"));
+         return t + "/two-data.ccd";
+       }},
       {"Alcohol: the .mds, audio before the data in one session",
        [&] {
          EXPECT_TRUE(mds_write(
@@ -712,6 +718,15 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
                             "FILE chd5b.bin BINARY\nTRACK 02 MODE1/2352\nPREGAP 00:02:00\n"
                             "INDEX 01 00:00:00\n");
                       return chd("chd5.cue", "cdfl");
+                    }});
+    rows.push_back({"CHD: an audio track's postgap before the data track", [&] {
+                      file("chd8a.bin", raw_audio(302));
+                      file("chd8b.bin", from_disc(452));
+                      sheet("chd8.cue",
+                            "FILE chd8a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                            "POSTGAP 00:02:00\nFILE chd8b.bin BINARY\nTRACK 02 MODE1/2352\n"
+                            "INDEX 01 00:00:00\n");
+                      return chd("chd8.cue", "cdzl");
                     }});
     rows.push_back({"CHD: an older volume's data track, then the one read", [&] {
                       file("chd6a.bin", raw_from_cooked(old_volume, 1));
@@ -1847,11 +1862,11 @@ TEST(DiscImages, ReasonLinesShowEveryNameEscaped) {
       {"UTF-8 and Shift-JIS folders read as they are", "\xE3\x82\xBD\x83\x5C\x95\x5C",
        [&](const std::string& dir) { return put(dir + "/notes.txt", "hello\n"); },
        v + "<t>/\xE3\x82\xBD\x83\x5C\x95\x5C/notes.txt, which cannot be opened as a disc image "
-           "(ISO, raw BIN/IMG, cue sheet, CloneCD, Alcohol or Nero)"},
+           "(ISO, raw BIN/IMG, cue sheet, CloneCD, Alcohol, Nero or CHD)"},
       {"a Shift-JIS folder whose lead bytes are 0x80-0x9F", "\x83\x5C\x95\x5C",
        [&](const std::string& dir) { return put(dir + "/notes.txt", "hello\n"); },
        v + "<t>/\x83\x5C\x95\x5C/notes.txt, which cannot be opened as a disc image "
-           "(ISO, raw BIN/IMG, cue sheet, CloneCD, Alcohol or Nero)"},
+           "(ISO, raw BIN/IMG, cue sheet, CloneCD, Alcohol, Nero or CHD)"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
