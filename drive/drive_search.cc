@@ -10,6 +10,7 @@
 #include "disc/disc_image.h"
 #include "platform/ascii.h"
 #include "platform/block_device.h"
+#include "platform/console.h"
 #include "platform/drive_map.h"
 #include "platform/image_file.h"
 
@@ -135,7 +136,7 @@ int drv_find_first(const char* pattern, drv_search** out, drv_entry* first, disc
       r.path = mapped;
       r.folder = s->root;
       r.drive = ascii_upper(static_cast<unsigned char>(letter));
-      std::fputs(disc_refusal_line(r).c_str(), stderr);
+      con_put_reason(disc_refusal_line(r).c_str());
     } else if (s->image == nullptr && !too_long) {
       if (mapped_kind != 2) {
         r = disc_refusal{};
@@ -151,9 +152,16 @@ int drv_find_first(const char* pattern, drv_search** out, drv_entry* first, disc
         r.why = k_refused_not_found;
       }
       r.drive = ascii_upper(static_cast<unsigned char>(letter));
-      // Without a mapping the host's own note names the places it looked at.
+      // Without a mapping the host's own note names the places it looked at,
+      // or the drive that has no disc; a real drive that was listed says what
+      // its listing gave.
       std::string line = mapped_kind == -1 ? drive_note(letter) : disc_refusal_line(r);
-      std::fputs(line.c_str(), stderr);
+      if (line.empty() && mapped_kind == -1 && !dir.empty()) {
+        r.path = dir;
+        r.drive = 0;
+        line = disc_refusal_line(r);
+      }
+      con_put_reason(line.c_str());
     }
     drv_find_close(s);
     return -1;

@@ -52,8 +52,8 @@ int img_folder_size(img_folder* f, const std::vector<std::string>& parts, uint64
 
 // Opens that file, after checking it as above, and checks that what was
 // opened is still the same regular file. *path receives its path in the form
-// img_open takes, or "" when that form cannot hold the name exactly (Windows:
-// a name beyond the ANSI code page). Returns the open file, or nullptr.
+// img_open takes (on Windows UTF-8, which holds every name exactly). Returns
+// the open file, or nullptr.
 img_file* img_folder_open(img_folder* f, const std::vector<std::string>& parts, std::string* path);
 
 // True when what is at the path that parts name, looked up as

@@ -82,6 +82,9 @@ size_t new_file_leaf_at(const char* path) {
   return slash != nullptr ? static_cast<size_t>(slash - path) + 1 : 0;
 }
 
+// The page's files live in memory and go with it.
+void new_file_sweep(const char* /*folder*/) {}
+
 unsigned long new_file_process_id() { return 1; }
 
 // The page's files all have names from the start.

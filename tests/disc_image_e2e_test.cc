@@ -780,8 +780,8 @@ struct small_disc {
 };
 
 // Where a CHD image's first metadata entry and its hunk map lie.
-size_t meta_of(const bytes& b) { return static_cast<size_t>(be64_of(b, 48)); }
-size_t map_of(const bytes& b) { return static_cast<size_t>(be64_of(b, 40)); }
+[[maybe_unused]] size_t meta_of(const bytes& b) { return static_cast<size_t>(be64_of(b, 48)); }
+[[maybe_unused]] size_t map_of(const bytes& b) { return static_cast<size_t>(be64_of(b, 40)); }
 
 const std::string k_inter_ok = "done > INTER01_01.WAV\nSuccess > INTER01\n\n";
 const std::string k_last_ok = "done > LAST_01.WAV\nSuccess > LAST\n\n";
