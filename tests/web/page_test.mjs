@@ -507,9 +507,13 @@ try {
       { what: "the clips disc", pick: "#pick", files: [clipsIso], drive: clipsIso, ordered: true },
       { upload: true, sample: every(5), timeout: 600000 });
 
+    // Its 100 voice files are alike, so chdman stores most hunks as copies of
+    // earlier ones, each read again where it is needed: the page may read more
+    // than the CHD holds, but never more than the disc it stands for.
     const clipsChd = chdOf(clipsIso, "cdlz");
     await runCase("served", origin + "/index.html",
-      { what: "the clips disc as a CHD", pick: "#pick", files: [clipsChd], drive: clipsChd, ordered: true },
+      { what: "the clips disc as a CHD", pick: "#pick", files: [clipsChd], drive: clipsChd, ordered: true,
+        readAtMost: fs.statSync(clipsIso).size },
       { upload: true, sample: every(5), timeout: 600000 });
     fs.rmSync(clipsChd, { force: true });
 
@@ -519,7 +523,8 @@ try {
       { upload: true, sample: every(2), timeout: 900000 });
     const bigChd = chdOf(bigIso, "cdlz");
     await runCase("served", origin + "/index.html",
-      { what: "the 600 MiB image as a CHD", pick: "#pick", files: [bigChd], drive: bigChd, ordered: true },
+      { what: "the 600 MiB image as a CHD", pick: "#pick", files: [bigChd], drive: bigChd, ordered: true,
+        readAtMost: fs.statSync(bigIso).size },
       { upload: true, sample: every(2), timeout: 900000 });
     fs.rmSync(bigChd, { force: true });
 
