@@ -15,21 +15,61 @@ file(GLOB VV_DOC_PICTURES ${CMAKE_CURRENT_SOURCE_DIR}/doc/*.png)
 list(APPEND VV_DOC_PAGES ${VV_DOC_PICTURES})
 
 if(WIN32)
-  # A folder a user unzips: the program beside its README and license, with
-  # the line ends Notepad expects.
+  # One folder a user unzips, velmora-voice, the name the Windows page uses
+  # throughout (unzipped into C:\ it is C:\velmora-voice): the program and the
+  # sample disc's maker beside the demo, the README, the license and the pages
+  # of doc/ with the line ends Notepad expects and links that name the files
+  # as shipped, the manual as HTML, both screenshots.
+  set(VV_ZIP_TOP velmora-voice)
+  set(VV_ZIP_TEXTS ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
+                   ${CMAKE_CURRENT_BINARY_DIR}/demo.bat)
+  set(VV_CRLF ${CMAKE_COMMAND} -DSHIPPED=ON)
   add_custom_command(
-    OUTPUT README.txt LICENSE.txt
-    COMMAND ${CMAKE_COMMAND} -DFROM=${CMAKE_CURRENT_SOURCE_DIR}/README.md
+    OUTPUT README.txt LICENSE.txt demo.bat
+    COMMAND ${VV_CRLF} -DFROM=${CMAKE_CURRENT_SOURCE_DIR}/README.md
+            -DPREFACE=${CMAKE_CURRENT_SOURCE_DIR}/cmake/windows-preface.md
             -DTO=${CMAKE_CURRENT_BINARY_DIR}/README.txt -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/crlf.cmake
-    COMMAND ${CMAKE_COMMAND} -DFROM=${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
+    COMMAND ${VV_CRLF} -DFROM=${CMAKE_CURRENT_SOURCE_DIR}/LICENSE
             -DTO=${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/crlf.cmake
-    DEPENDS README.md LICENSE cmake/crlf.cmake
+    COMMAND ${VV_CRLF} -DFROM=${CMAKE_CURRENT_SOURCE_DIR}/cmake/demo.bat
+            -DTO=${CMAKE_CURRENT_BINARY_DIR}/demo.bat -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/crlf.cmake
+    DEPENDS README.md LICENSE cmake/crlf.cmake cmake/demo.bat cmake/windows-preface.md
     VERBATIM)
-  add_custom_target(windows-texts ALL DEPENDS README.txt LICENSE.txt)
-  install(TARGETS velmora-voice RUNTIME DESTINATION .)
-  install(FILES ${CMAKE_CURRENT_BINARY_DIR}/README.txt ${CMAKE_CURRENT_BINARY_DIR}/LICENSE.txt
-          DESTINATION .)
-  install(FILES ${VV_DOC_PAGES} DESTINATION doc)
+  set(VV_ZIP_PAGES)
+  foreach(page ${VV_DOC_PAGES})
+    get_filename_component(leaf ${page} NAME)
+    if(leaf MATCHES "\\.md$")
+      set(out ${CMAKE_CURRENT_BINARY_DIR}/zip-doc/${leaf})
+      add_custom_command(
+        OUTPUT ${out}
+        COMMAND ${VV_CRLF} -DFROM=${page} -DTO=${out} -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/crlf.cmake
+        DEPENDS ${page} cmake/crlf.cmake
+        VERBATIM)
+      list(APPEND VV_ZIP_PAGES ${out})
+    else()
+      list(APPEND VV_ZIP_PAGES ${page})
+    endif()
+  endforeach()
+  find_program(VV_MANDOC mandoc)
+  if(VV_MANDOC)
+    add_custom_command(
+      OUTPUT velmora-voice.html
+      COMMAND ${CMAKE_COMMAND} -DMANDOC=${VV_MANDOC} -DFROM=${CMAKE_CURRENT_BINARY_DIR}/velmora-voice.1
+              -DTO=${CMAKE_CURRENT_BINARY_DIR}/velmora-voice.html
+              -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/man-html.cmake
+      DEPENDS ${CMAKE_CURRENT_BINARY_DIR}/velmora-voice.1 cmake/man-html.cmake
+      VERBATIM)
+    list(APPEND VV_ZIP_TEXTS ${CMAKE_CURRENT_BINARY_DIR}/velmora-voice.html)
+  else()
+    message(STATUS "mandoc not found: the zip goes without the manual")
+  endif()
+  add_custom_target(windows-texts ALL DEPENDS ${VV_ZIP_TEXTS} ${VV_ZIP_PAGES})
+  install(TARGETS velmora-voice make-sample-disc RUNTIME DESTINATION ${VV_ZIP_TOP})
+  install(FILES ${VV_ZIP_TEXTS} DESTINATION ${VV_ZIP_TOP})
+  install(FILES ${VV_ZIP_PAGES} DESTINATION ${VV_ZIP_TOP}/doc)
+  # The folder above is the zip's one folder; CPack's own would be named
+  # after the package file, velmora-voice-<version>-win64.
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
   set(CPACK_GENERATOR ZIP)
 else()
   # The documentation folder is named after the program, not after the CMake

@@ -71,6 +71,8 @@ struct layout {
 // The sectors between a session's lead-out and the next session's first
 // track on a disc of the usual layout: lead-out, lead-in and pregap.
 constexpr int64_t k_session_gap = 11400;
+// Of which the new session's first pregap, which some rip tools keep.
+constexpr int64_t k_session_pregap = 150;
 
 bool is_track(const layout& l, int t) {
   return l.mode[t] != k_no_value && l.index1[t] != k_no_value;
@@ -93,29 +95,52 @@ int64_t begins(const layout& l, int u) {
   return disc_start(l, u) - pregap;
 }
 
-// The sectors left out before track t's session in layout k: 0 when they
-// are stored or INDEX 1 is the .img's count.
-int64_t left_out(const layout& l, int t, int k) {
-  if (k == 0 || k == 2) return 0;
-  int64_t gaps = 0;
+// The sectors between the session before s and s's first track on the
+// disc: from the lead-out of the session before, else the usual 11,400.
+int64_t session_gap(const layout& l, int64_t s, int first) {
+  const int64_t lead_out = l.leadout[s - 1];
+  const int64_t start = disc_start(l, first);
+  return lead_out != k_no_value && lead_out <= start ? start - lead_out : k_session_gap;
+}
+
+// The first track of session s, or 0.
+int first_of(const layout& l, int64_t s) {
+  for (int u = 1; u <= k_max_track; ++u)
+    if (is_track(l, u) && l.session[u] == s) return u;
+  return 0;
+}
+
+// The sectors left out before track t's session in layout k (see clone_cd.h),
+// kept the sectors the .img keeps of each gap in the proven layout. False
+// when the layout cannot hold the gaps.
+bool left_out(const layout& l, int t, int k, int64_t kept, int64_t* gaps) {
+  *gaps = 0;
+  if (k == 0 || k == 2) return true;
   for (int64_t s = 2; s <= l.session[t]; ++s) {
-    int first = 0;
-    for (int u = 1; u <= k_max_track && first == 0; ++u)
-      if (is_track(l, u) && l.session[u] == s) first = u;
+    const int first = first_of(l, s);
     if (first == 0) continue;
-    const int64_t lead_out = l.leadout[s - 1];
-    const int64_t start = disc_start(l, first);
-    gaps +=
-        k == 1 && lead_out != k_no_value && lead_out <= start ? start - lead_out : k_session_gap;
+    const int64_t gap = session_gap(l, s, first);
+    int64_t keep = 0;
+    if (k == 4) keep = k_session_pregap;
+    if (k == 5) keep = kept;
+    if (k == 3) {
+      *gaps += k_session_gap;
+    } else {
+      if (keep > gap) return false;
+      *gaps += gap - keep;
+    }
   }
-  return gaps;
+  return true;
 }
 
 // Where track t lies in layout k: its sectors in the .img, up to a later
-// track or its session's lead-out. False when its start is out of range.
-bool place(const layout& l, int t, int k, disc_track* out) {
+// track or its session's lead-out. False when its start is out of range or
+// the layout cannot hold it.
+bool place(const layout& l, int t, int k, int64_t kept, disc_track* out) {
   const int64_t first = disc_start(l, t);
-  const int64_t at = k == 2 ? l.index1[t] : first - left_out(l, t, k);
+  int64_t gaps;
+  if (!left_out(l, t, k, kept, &gaps)) return false;
+  const int64_t at = k == 2 ? l.index1[t] : first - gaps;
   if (first < 0 || first > UINT32_MAX || at < 0 || at > UINT32_MAX) return false;
   int64_t end = l.leadout[l.session[t]];
   if (end != k_no_value && end <= first) end = k_no_value;
@@ -130,6 +155,29 @@ bool place(const layout& l, int t, int k, disc_track* out) {
   out->first = static_cast<uint64_t>(first);
   if (end != k_no_value) out->count = static_cast<uint64_t>(end - first);
   return true;
+}
+
+// The sectors of each gap between sessions that an .img of img_sectors
+// keeps, the same count for each, as its size proves it: the disc up to the
+// last session's lead-out, less what is left out. -1 when the size proves
+// no such count.
+int64_t proven_kept(const layout& l, uint64_t img_sectors) {
+  int64_t last = 0;
+  for (int u = 1; u <= k_max_track; ++u)
+    if (is_track(l, u) && l.session[u] > last) last = l.session[u];
+  if (last < 1 || l.leadout[last] == k_no_value || img_sectors > UINT32_MAX) return -1;
+  const int64_t missing = l.leadout[last] - static_cast<int64_t>(img_sectors);
+  int64_t gaps = 0, boundaries = 0;
+  for (int64_t s = 2; s <= last; ++s) {
+    const int first = first_of(l, s);
+    if (first == 0) continue;
+    gaps += session_gap(l, s, first);
+    ++boundaries;
+  }
+  if (boundaries == 0) return missing == 0 ? 0 : -1;
+  const int64_t kept = gaps - missing;
+  if (missing < 0 || kept < 0 || kept % boundaries != 0) return -1;
+  return kept / boundaries;
 }
 
 void commit_entry(const toc_entry& e, layout* l) {
@@ -158,7 +206,8 @@ bool ccd_is_descriptor(const char* text, size_t n) {
   return s.size() >= 9 && text_same(s.substr(0, 9), "[CloneCD]");
 }
 
-int ccd_parse(const char* text, size_t n, rip_track out[k_ccd_layouts], disc_refusal* why) {
+int ccd_parse(const char* text, size_t n, uint64_t img_size, rip_track out[k_ccd_layouts],
+              disc_refusal* why) {
   if (!ccd_is_descriptor(text, n) || std::memchr(text, '\0', n) != nullptr) return damaged(why);
   layout l;
   for (int i = 0; i <= k_max_track; ++i) {
@@ -233,18 +282,28 @@ int ccd_parse(const char* text, size_t n, rip_track out[k_ccd_layouts], disc_ref
     why->mode = std::to_string(l.mode[chosen]);
     return -1;
   }
+  const int64_t kept = img_size == UINT64_MAX ? -1 : proven_kept(l, img_size / k_raw_size);
+  // A layout that cannot place the track is left out of the choice (its
+  // sector size 0); only when none can is the descriptor damaged: its table
+  // of contents may place the track where one INDEX 1 is out of range.
+  bool placed = false;
   for (int k = 0; k < k_ccd_layouts; ++k) {
     rip_track& r = out[k];
     r = rip_track{};
-    if (!place(l, chosen, k, &r.track)) return damaged(why);
+    if ((k == 5 && kept < 0) || !place(l, chosen, k, kept, &r.track)) {
+      r.track.sector_size = 0;
+      continue;
+    }
+    placed = true;
     r.disc_lba = r.track.first;
     r.track.first = 0;
     for (int t = 1; t <= k_max_track; ++t) {
       disc_track earlier;
       if (is_data(l, t) && is_read(l, t) && l.session[t] < l.session[chosen] &&
-          place(l, t, k, &earlier))
+          place(l, t, k, kept, &earlier))
         r.earlier.push_back(earlier);
     }
   }
+  if (!placed) return damaged(why);
   return 0;
 }

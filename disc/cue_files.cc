@@ -43,8 +43,12 @@ bool all_parts(const cue_data_track& track, std::vector<std::vector<std::string>
 }  // namespace
 
 img_file* cue_open_data(img_file* sheet, const std::string& sheet_path, disc_track* t,
-                        uint64_t* first_from_disc, std::string* data_path, disc_refusal* why) {
+                        uint64_t* first_from_disc, std::string* data_path,
+                        std::vector<disc_track>* earlier, std::vector<img_file*>* earlier_files,
+                        disc_refusal* why) {
   *why = disc_refusal{};
+  earlier->clear();
+  earlier_files->clear();
   why->why = k_refused_not_image;
   uint64_t size = img_size(sheet);
   if (size == 0 || size > k_cue_sheet_cap) return nullptr;
@@ -68,21 +72,52 @@ img_file* cue_open_data(img_file* sheet, const std::string& sheet_path, disc_tra
   // sectors from the disc's start: the sectors of the files before it, each
   // in the sector size of its own tracks (a missing one counts none), the
   // sectors no file holds, and the track's own start in its file.
-  uint64_t before = track.gaps;
-  for (size_t i = 0; i < track.file; ++i) {
+  // Sectors of the files before each file; at most 99 files of 64-bit sizes
+  // in sectors of at least 2048 bytes, a sum that cannot wrap.
+  std::vector<uint64_t> file_before(track.files.size() + 1, 0);
+  for (size_t i = 0; i < track.files.size(); ++i) {
     uint64_t bytes = 0;
+    file_before[i + 1] = file_before[i];
     if (img_folder_size(folder, parts[i], &bytes) == 0)
-      before += bytes / track.files[i].sector_size;
+      file_before[i + 1] += bytes / track.files[i].sector_size;
   }
+  const uint64_t before = track.gaps + file_before[track.file];
   img_file* data = img_folder_open(folder, parts[track.file], data_path);
-  img_folder_end(folder);
-  if (data == nullptr) return nullptr;
+  if (data == nullptr) {
+    if (img_folder_has_other(folder, parts[track.file])) why->why = k_refused_data_not_file;
+    img_folder_end(folder);
+    return nullptr;
+  }
   if (track.start > UINT64_MAX / k_raw_size || track.start > UINT64_MAX - before) {
+    img_folder_end(folder);
     img_close(data);
     why->why = k_refused_sheet_line;
     why->line = 0;
     return nullptr;
   }
+  // The earlier sessions' tracks, each file opened once.
+  std::vector<img_file*> opened(track.files.size(), nullptr);
+  for (const cue_earlier_track& e : track.earlier) {
+    const uint64_t at = e.gaps + file_before[e.file];
+    if (e.start > UINT64_MAX / k_raw_size || e.start > UINT64_MAX - at) continue;
+    img_file* in = nullptr;
+    if (e.file != track.file) {
+      if (opened[e.file] == nullptr) {
+        std::string ignored;
+        opened[e.file] = img_folder_open(folder, parts[e.file], &ignored);
+      }
+      if (opened[e.file] == nullptr) continue;
+      in = opened[e.file];
+    }
+    disc_track d;
+    d.sector_size = e.sector_size;
+    d.start = e.start * e.sector_size;
+    d.first = at + e.start;
+    d.count = e.count;
+    earlier->push_back(d);
+    earlier_files->push_back(in);
+  }
+  img_folder_end(folder);
   *why = disc_refusal{};
   why->kind = k_kind_cue;
   *t = disc_track{};

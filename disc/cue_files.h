@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "disc/disc_refusal.h"
 #include "disc/sector.h"
@@ -26,5 +27,13 @@ inline constexpr uint64_t k_cue_sheet_cap = uint64_t{1} << 20;
 // *why (kind k_kind_cue once the text reads as a sheet) when the text is no
 // sheet or a malformed one, names a file outside its folder, or the data
 // file is missing or no regular file.
+//
+// The data tracks of earlier sessions go into *earlier, each with first = its
+// sector on the disc, and the file that holds each into *earlier_files at the
+// same index: nullptr for the data file returned, else a file opened for it,
+// which several tracks of one file share and the caller closes once. A track
+// whose file is missing is left out: the files kept from it fail as reads.
 img_file* cue_open_data(img_file* sheet, const std::string& sheet_path, disc_track* t,
-                        uint64_t* first_from_disc, std::string* data_path, disc_refusal* why);
+                        uint64_t* first_from_disc, std::string* data_path,
+                        std::vector<disc_track>* earlier, std::vector<img_file*>* earlier_files,
+                        disc_refusal* why);

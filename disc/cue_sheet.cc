@@ -24,7 +24,9 @@ bool is_file_type(std::string_view w) {
 }
 
 // The name of a FILE line's rest: quoted up to the closing quote, or bare up
-// to a trailing type word. Empty when there is none.
+// to a trailing type word. Empty when there is none, and for a bare name
+// followed by a word that is no type ("t2.bin AUDIO"): no file of that whole
+// name is what the sheet meant.
 std::string_view file_name(std::string_view rest) {
   rest = text_trim(rest);
   if (!rest.empty() && rest.front() == '"') {
@@ -33,9 +35,9 @@ std::string_view file_name(std::string_view rest) {
     return rest.substr(1, close - 1);
   }
   size_t last_blank = rest.find_last_of(" \t");
-  if (last_blank != std::string_view::npos && is_file_type(rest.substr(last_blank + 1)))
-    rest = text_trim(rest.substr(0, last_blank));
-  return rest;
+  if (last_blank == std::string_view::npos) return rest;
+  if (!is_file_type(rest.substr(last_blank + 1))) return {};
+  return text_trim(rest.substr(0, last_blank));
 }
 
 // Sector size of a track mode, for counting the sectors of the files before
@@ -114,7 +116,7 @@ struct track_state {
   bool stated_pregap = false;  // REM PREGAP before it
   uint64_t rem_pregap = 0;
   bool index0 = false;  // its pregap is in its file
-  uint64_t pregap = 0, postgap = 0, index1 = 0;
+  uint64_t pregap = 0, postgap = 0, index0_at = 0, index1 = 0;
 };
 
 }  // namespace
@@ -219,7 +221,10 @@ int cue_parse(const char* text, size_t n, cue_data_track* out, disc_refusal* why
       std::string_view number = take_word(line);
       if (!parse_msf(take_word(line), &at)) return malformed();
       if (number == "01" || number == "1") tracks.back().index1 = at;
-      if (number == "00" || number == "0") tracks.back().index0 = true;
+      if (number == "00" || number == "0") {
+        tracks.back().index0 = true;
+        tracks.back().index0_at = at;
+      }
     } else if (text_same(keyword, "PREGAP") && !tracks.empty()) {
       if (!parse_msf(take_word(line), &at)) return malformed();
       tracks.back().pregap = at;
@@ -269,20 +274,43 @@ int cue_parse(const char* text, size_t n, cue_data_track* out, disc_refusal* why
     why->track = number != 0 ? static_cast<int>(number) : static_cast<int>(chosen - &tracks[0]) + 1;
     return -1;
   }
-  uint64_t gaps = 0;
-  for (const track_state& t : tracks) {
-    if (t.opens_session) {
-      gaps += t.session_gap;
-      if (t.stated_pregap) {
-        gaps += t.rem_pregap;
-      } else if (!t.index0 && t.pregap == 0) {
-        gaps += k_session_pregap;
+  // The sectors before a track's INDEX 01 on the disc that no file holds.
+  auto gaps_before = [&](const track_state* target) {
+    uint64_t gaps = 0;
+    for (const track_state& t : tracks) {
+      if (t.opens_session) {
+        gaps += t.session_gap;
+        if (t.stated_pregap) {
+          gaps += t.rem_pregap;
+        } else if (!t.index0 && t.pregap == 0) {
+          gaps += k_session_pregap;
+        }
       }
+      gaps += t.pregap;
+      if (&t == target) break;
+      gaps += t.postgap;
     }
-    gaps += t.pregap;
-    if (&t == chosen) break;
-    gaps += t.postgap;
+    return gaps;
+  };
+  std::vector<cue_earlier_track> earlier;
+  for (size_t k = 0; k < tracks.size(); ++k) {
+    const track_state& t = tracks[k];
+    if (t.data_size == 0 || t.session >= chosen->session) continue;
+    cue_earlier_track e;
+    e.file = t.file;
+    e.sector_size = t.data_size;
+    e.start = t.index1;
+    e.gaps = gaps_before(&t);
+    // Its sectors end where the next track of its file begins, its pregap
+    // included.
+    if (k + 1 < tracks.size() && tracks[k + 1].file == t.file) {
+      const track_state& next = tracks[k + 1];
+      const uint64_t begins = next.index0 ? next.index0_at : next.index1;
+      if (begins > t.index1) e.count = begins - t.index1;
+    }
+    earlier.push_back(e);
   }
+  const uint64_t gaps = gaps_before(chosen);
   for (cue_file& f : files) {
     if (f.sector_size == 0) f.sector_size = 2352;
   }
@@ -292,6 +320,7 @@ int cue_parse(const char* text, size_t n, cue_data_track* out, disc_refusal* why
   out->start = chosen->index1;
   out->gaps = gaps;
   out->utf8 = utf8;
+  out->earlier = std::move(earlier);
   return 0;
 }
 

@@ -33,6 +33,16 @@ struct cue_file {
   int line = 0;              // of the FILE line, from 1
 };
 
+// A data track of an earlier session: a later session's file system may name
+// its sectors for files it keeps from it.
+struct cue_earlier_track {
+  size_t file = 0;              // index in files of the one it is in
+  uint32_t sector_size = 0;     // as cue_data_track's
+  uint64_t start = 0;           // its INDEX 01 in its file, in sectors
+  uint64_t gaps = 0;            // sectors before that INDEX 01 on the disc that no file holds
+  uint64_t count = UINT64_MAX;  // up to the next track in its file, when one follows
+};
+
 struct cue_data_track {
   std::vector<cue_file> files;  // every FILE line of the sheet, in order
   size_t file = 0;              // index in files of the one the track is in
@@ -41,17 +51,18 @@ struct cue_data_track {
   uint64_t start = 0;           // INDEX 01 of the track in its file, in sectors (0 when absent)
   uint64_t gaps = 0;            // sectors before that INDEX 01 on the disc that no file holds
   bool utf8 = false;            // names are UTF-8: a byte-order mark, or valid UTF-8 beyond ASCII
+  std::vector<cue_earlier_track> earlier;  // every read data track of the sessions before
 };
 
 // Finds the first data track of the sheet's last session that has one, in a
-// sheet of n bytes. Returns 0 with it in *out; -1 with the reason in *why:
+// sheet of n bytes, and every data track of a mode read in the sessions
+// before it. Returns 0 with it in *out; -1 with the reason in *why:
 // k_refused_not_image for a text with a NUL byte or without a FILE line;
 // k_refused_sheet_line with its line for a TRACK before any FILE, a FILE
-// without a name, more FILE or TRACK lines than a CD holds, a TRACK of no
-// known mode, or a time that is malformed or out of range (seconds 0-59,
-// frames 0-74); k_refused_no_data_track; k_refused_mode with the track and
-// its mode when the last session's first data track is of a mode not read
-// (MODE2/2324, CDI).
+// without a name or whose bare name is followed by a word that is no type, more FILE or TRACK lines
+// than a CD holds, a TRACK of no known mode, or a time that is malformed or out of range (seconds
+// 0-59, frames 0-74); k_refused_no_data_track; k_refused_mode with the track and its mode when the
+// last session's first data track is of a mode not read (MODE2/2324, CDI).
 int cue_parse(const char* text, size_t n, cue_data_track* out, disc_refusal* why);
 
 // True when the n bytes at s are valid UTF-8 (no overlong forms, no

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "disc/chd_image.h"
 #include "disc/cue_files.h"
 #include "disc/iso9660.h"
 #include "disc/rip_open.h"
@@ -33,28 +35,56 @@ struct entry {
 }  // namespace
 
 struct disc_image {
-  img_file* file = nullptr;
+  disc_source src;  // the image file, or the CHD image read in its place
   std::string file_path;  // the data file: the image itself, or the one a sheet names
                           // ("" when only the open handle reaches it)
   disc_track track;
   std::vector<disc_track> earlier;  // earlier sessions' data tracks, numbered from the disc's start
+  // The file of each earlier track: nullptr for src, else one of others (a
+  // sheet's track of an earlier session in a file of its own).
+  std::vector<img_file*> earlier_file;
+  std::vector<img_file*> others;  // open, closed with the image
   std::vector<entry> entries;
   bool listing_cut = false;  // the root could not be read to its end
 };
 
 namespace {
 
+// A track and the source that holds it.
+struct placed {
+  const disc_track* track;
+  disc_source src;
+};
+
+disc_source file_of(const disc_image* d, size_t k) {
+  return k < d->earlier_file.size() && d->earlier_file[k] != nullptr
+             ? disc_source{d->earlier_file[k], nullptr}
+             : d->src;
+}
+
 // The track that holds sector lba: the data track, or, where its file system
 // counts sectors from the disc's start, an earlier session's data track, whose
 // files a later session may keep.
-const disc_track& track_of(const disc_image* d, uint64_t lba) {
+placed track_of(const disc_image* d, uint64_t lba) {
   uint64_t off;
-  const uint64_t size = img_size(d->file);
-  if (d->track.first == 0 || sector_offset(d->track, lba, size, &off) == 0) return d->track;
-  for (const disc_track& t : d->earlier) {
-    if (sector_offset(t, lba, size, &off) == 0) return t;
+  if (d->track.first == 0 || sector_offset(d->track, lba, source_size(d->src), &off) == 0)
+    return {&d->track, d->src};
+  for (size_t k = 0; k < d->earlier.size(); ++k) {
+    const disc_source s = file_of(d, k);
+    if (sector_offset(d->earlier[k], lba, source_size(s), &off) == 0) return {&d->earlier[k], s};
   }
-  return d->track;
+  return {&d->track, d->src};
+}
+
+// What tells two sources apart: the open file, or the CHD image.
+const void* source_id(const disc_source& s) {
+  return s.chd != nullptr ? static_cast<const void*>(s.chd) : static_cast<const void*>(s.file);
+}
+
+void close_files(disc_image* d) {
+  source_close(&d->src);
+  for (img_file* f : d->others) img_close(f);
+  d->others.clear();
 }
 
 // The user bytes a track holds in a file of file_size bytes.
@@ -65,7 +95,8 @@ uint64_t user_room(const disc_track& t, uint64_t file_size) {
 }
 
 bool read_sector(disc_image* d, uint64_t lba, uint8_t* out) {
-  return track_read(d->file, track_of(d, lba), lba, out, k_user_size) == 0;
+  placed p = track_of(d, lba);
+  return track_read(p.src, *p.track, lba, out, k_user_size) == 0;
 }
 
 // The track layout a file's first bytes show: raw sectors start with the sync
@@ -108,13 +139,6 @@ bool root_is_there(disc_image* d, const iso_extent& root) {
   iso_record r;
   return iso_next_record(sec, sizeof sec, &pos, &r) == 0 && iso_is_dot(r) &&
          r.extent.lba == root.lba;
-}
-
-// True when the file begins as a CHD image does, whose sectors are stored
-// compressed: it must be turned into a BIN/CUE pair to be read.
-bool is_chd(img_file* f) {
-  char head[8];
-  return img_read(f, 0, head, sizeof head) == 0 && std::memcmp(head, "MComprHD", 8) == 0;
 }
 
 bool same_name(const iso_record& a, const iso_record& b) {
@@ -253,29 +277,34 @@ int disc_open(const char* path, disc_image** out, disc_refusal* why) {
   int kind = rip_open(f, path, &data, &d->file_path, &rip, &found);
   if (kind == 0) {
     if (data != f) img_close(f);
-    d->file = data;
+    d->src.file = data;
     d->track = rip.track;
     d->earlier = std::move(rip.earlier);
     first_candidate = rip.disc_lba;
   } else if (kind < 0) {
     img_close(f);
     return refuse(found);
+  } else if (chd_is(f)) {
+    found = disc_refusal{};
+    if (chd_open(f, &d->src.chd, &rip, &found) != 0) return refuse(found);
+    d->track = rip.track;
+    d->earlier = std::move(rip.earlier);
+    first_candidate = rip.disc_lba;
   } else if (layout_by_content(f, &d->track)) {
-    d->file = f;
+    d->src.file = f;
     d->file_path = path;
     found = disc_refusal{};
     found.kind = d->track.sector_size == k_cooked_size ? k_kind_iso : k_kind_raw;
-  } else if (is_chd(f)) {
-    img_close(f);
-    found = disc_refusal{};
-    found.why = k_refused_chd;
-    found.kind = k_kind_chd;
-    return refuse(found);
   } else {
     disc_refusal sheet;
-    d->file = cue_open_data(f, path, &d->track, &first_candidate, &d->file_path, &sheet);
+    d->src.file = cue_open_data(f, path, &d->track, &first_candidate, &d->file_path, &d->earlier,
+                            &d->earlier_file, &sheet);
+    for (img_file* e : d->earlier_file) {
+      if (e != nullptr && std::find(d->others.begin(), d->others.end(), e) == d->others.end())
+        d->others.push_back(e);
+    }
     img_close(f);
-    if (d->file == nullptr) {
+    if (d->src.file == nullptr) {
       // A text that is no sheet at all says nothing over a kind recognised
       // before it.
       if (sheet.why != k_refused_not_image || found.why == k_refused_none) found = sheet;
@@ -284,10 +313,11 @@ int disc_open(const char* path, disc_image** out, disc_refusal* why) {
     found = sheet;
   }
   if (!read_volume(d.get(), first_candidate)) {
-    img_close(d->file);
+    close_files(d.get());
     found.why = k_refused_no_volume;
     return refuse(found);
   }
+  r.kind = found.kind;
   *out = d.release();
   return 0;
 }
@@ -299,7 +329,7 @@ int disc_open_device(img_file* f, uint64_t session_lba, disc_image** out) {
     return -1;
   }
   // The device is read, never mapped: no path for disc_entry_span.
-  d->file = f;
+  d->src.file = f;
   const uint64_t sectors = img_size(f) / k_cooked_size;
   uint64_t first_candidate = 0;
   if (session_lba != 0 && session_lba < sectors) {
@@ -313,7 +343,7 @@ int disc_open_device(img_file* f, uint64_t session_lba, disc_image** out) {
     first_candidate = session_lba;
   }
   if (!read_volume(d.get(), first_candidate)) {
-    img_close(d->file);
+    source_close(&d->src);
     return -1;
   }
   *out = d.release();
@@ -322,7 +352,7 @@ int disc_open_device(img_file* f, uint64_t session_lba, disc_image** out) {
 
 void disc_close(disc_image* d) {
   if (d == nullptr) return;
-  img_close(d->file);
+  close_files(d);
   delete d;
 }
 
@@ -340,7 +370,7 @@ bool disc_entry_span(const disc_image* d, size_t i, const char** path, uint64_t*
     return false;
   // Only the extent's first sector is checked here; whoever maps the range
   // finds out whether the file holds all of it.
-  if (sector_offset(d->track, e.extents[0].lba, img_size(d->file), offset) != 0) return false;
+  if (sector_offset(d->track, e.extents[0].lba, source_size(d->src), offset) != 0) return false;
   *path = d->file_path.c_str();
   return true;
 }
@@ -349,39 +379,45 @@ bool disc_entry_fits(const disc_image* d, size_t i) {
   const entry& e = d->entries[i];
   // The user bytes the tracks hold: at most 99 tracks of a file's size each,
   // a sum that cannot wrap.
-  const uint64_t file_size = img_size(d->file);
-  uint64_t room = user_room(d->track, file_size);
+  uint64_t room = user_room(d->track, source_size(d->src));
+  uint64_t file_bytes = source_size(d->src);
+  for (img_file* f : d->others) file_bytes += img_size(f);
   if (d->track.first != 0) {
-    for (const disc_track& t : d->earlier) room += user_room(t, file_size);
+    for (size_t k = 0; k < d->earlier.size(); ++k)
+      room += user_room(d->earlier[k], source_size(file_of(d, k)));
   }
-  // Tracks may be described over the same bytes of the file; together they
-  // hold no more than the file does.
-  if (room > file_size) room = file_size;
+  // Tracks may be described over the same bytes of a file; together they
+  // hold no more than the files do.
+  if (room > file_bytes) room = file_bytes;
   if (e.size > room) return false;
   // Each extent lies whole in the track that holds its first sector, so that
   // no file's bytes are taken from the next track or from a descriptor
-  // stored after the sectors; and no two extents share bytes of the file,
+  // stored after the sectors; and no two extents share bytes of a file,
   // also where two tracks are described over the same bytes, so that no
-  // entry claims more than the file holds.
+  // entry claims more than the files hold.
   struct span {
+    const void* file;  // the source (source_id)
     uint64_t begin, end;
   };
   std::vector<span> spans;
   spans.reserve(e.extents.size());
   for (const iso_extent& x : e.extents) {
     if (x.size == 0) continue;
-    const disc_track& t = track_of(d, x.lba);
+    const placed p = track_of(d, x.lba);
+    const disc_track& t = *p.track;
     const uint64_t sectors = (uint64_t{x.size} - 1) / k_user_size + 1;
     uint64_t off;
-    if (sector_offset(t, x.lba, file_size, &off) != 0 || !sector_in_track(t, x.lba + sectors - 1))
+    if (sector_offset(t, x.lba, source_size(p.src), &off) != 0 ||
+        !sector_in_track(t, x.lba + sectors - 1))
       return false;
     // Inside a track that a 64-bit offset reaches, so this cannot wrap.
-    spans.push_back({off, off + sectors * t.sector_size});
+    spans.push_back({source_id(p.src), off, off + sectors * t.sector_size});
   }
-  std::sort(spans.begin(), spans.end(),
-            [](const span& a, const span& b) { return a.begin < b.begin; });
+  std::sort(spans.begin(), spans.end(), [](const span& a, const span& b) {
+    return a.file != b.file ? std::less<const void*>()(a.file, b.file) : a.begin < b.begin;
+  });
   for (size_t k = 1; k < spans.size(); ++k) {
-    if (spans[k].begin < spans[k - 1].end) return false;
+    if (spans[k].file == spans[k - 1].file && spans[k].begin < spans[k - 1].end) return false;
   }
   return true;
 }
@@ -391,7 +427,8 @@ int32_t disc_load(disc_image* d, size_t i, uint8_t* out, uint64_t size) {
   if (size != e.size || !disc_entry_fits(d, i)) return -601;
   uint64_t done = 0;
   for (const iso_extent& x : e.extents) {
-    if (track_read(d->file, track_of(d, x.lba), x.lba, out + done, x.size) != 0) return -601;
+    const placed p = track_of(d, x.lba);
+    if (track_read(p.src, *p.track, x.lba, out + done, x.size) != 0) return -601;
     done += x.size;
   }
   return 0;

@@ -1,11 +1,11 @@
 // A disc image as a drive: an ISO 9660 image (2048-byte sectors), a raw
 // image (2352-byte sectors, or 2448 with subchannel data; Mode 1 or Mode 2
-// Form 1), a cue sheet naming either, or a rip tool's image (CloneCD, Alcohol,
-// Nero; see rip_open.h), told apart by content. Its root directory is listed as a lettered
-// host shows it: Joliet names when there are, else the primary names; "." and
-// ".." left out; directories (size 0) and hidden entries kept; in the
-// directory's own order; names as they are, a separator of the host
-// included. Every byte of the image and the sheet is untrusted.
+// Form 1), a cue sheet naming either, a rip tool's image (CloneCD, Alcohol,
+// Nero; see rip_open.h) or a CHD image (chd_image.h), told apart by content.
+// Its root directory is listed as a lettered host shows it: Joliet names when
+// there are, else the primary names; "." and ".." left out; directories (size
+// 0) and hidden entries kept; in the directory's own order; names as they
+// are, a separator of the host included. Every byte of the image and the sheet is untrusted.
 #pragma once
 
 #include <cstddef>
@@ -20,8 +20,8 @@ struct img_file;
 // no regular file or no disc image, a sheet's data file is missing, there is
 // no readable primary volume descriptor, or the root directory lies outside
 // the image (nothing is open then), with the reason in *why when why is not
-// null (its drive is kept as it was). A kind whose signature matches but
-// whose structure does not parse gives way to the other kinds first.
+// null (its drive is kept as it was). On success why->kind is the kind read. A kind whose signature
+// matches but whose structure does not parse gives way to the other kinds first.
 int disc_open(const char* path, disc_image** out, disc_refusal* why = nullptr);
 
 // Opens the disc that an open block device holds (platform/block_device.h),

@@ -44,24 +44,53 @@ std::string reason(const disc_refusal& r) {
     case k_refused_data_missing:
       // The name comes from the descriptor's bytes (UTF-8): its control
       // bytes, C1 ones too, must not reach a terminal as they are.
-      return kind + " whose data file " + shown_name(r.file.c_str(), true) + " is not in " +
-             r.folder;
+      return kind + " whose data file " + shown_in_line(r.file.c_str()) + " is not in " +
+             shown_in_line(r.folder.c_str());
+    case k_refused_data_not_file:
+      return kind + " whose data file " + shown_in_line(r.file.c_str()) + " in " +
+             shown_in_line(r.folder.c_str()) + " is no regular file";
     case k_refused_mode:
+      // A CHD keeps no sessions, and its track types are text of its own
+      // metadata: their control bytes are shown escaped.
+      if (r.kind == k_kind_chd)
+        return kind + " whose data track (track " + std::to_string(r.track) + ", type " +
+               shown_name(r.mode.c_str(), true) + ") is in a mode that is not read";
       return kind + " whose last session's first data track (track " + std::to_string(r.track) +
-             ", mode " + r.mode + ") is in a mode that is not read";
+             ", mode " + shown_in_line(r.mode.c_str()) + ") is in a mode that is not read";
     case k_refused_sheet_line:
       return "a cue sheet whose line " + std::to_string(r.line) + " is malformed";
     case k_refused_damaged:
       if (r.kind == k_kind_nero) return kind + " whose list of tracks is damaged";
-      return r.file.empty() ? kind + " whose descriptor is damaged"
-                            : kind + " whose descriptor " + r.file + " is damaged";
+      return r.file.empty()
+                 ? kind + " whose descriptor is damaged"
+                 : kind + " whose descriptor " + shown_in_line(r.file.c_str()) + " is damaged";
     case k_refused_no_data_track:
       return kind + " without a data track";
     case k_refused_no_volume:
       return kind + " whose data track holds no readable ISO 9660 file system";
     case k_refused_chd:
-      return "a CHD image, which is not read: run `chdman extractcd` to get a BIN/CUE pair "
-             "first";
+      return "a CHD image, which is not read";
+    case k_refused_chd_parent:
+      return "a CHD made against a parent image, which is not read: run chdman copy to make it "
+             "whole";
+    case k_refused_chd_version:
+      return "a CHD image of version " + std::to_string(r.line) +
+             ", which is not read: run chdman copy to bring it to version 5";
+    case k_refused_chd_hard_disk:
+      return "a CHD image of a hard disk, not of a CD or DVD";
+    case k_refused_chd_laserdisc:
+      return "a CHD image of a laserdisc, not of a CD or DVD";
+    case k_refused_chd_gdrom:
+      return "a CHD image of a GD-ROM, which is not read";
+    case k_refused_chd_codec:
+      return "a CHD image compressed with the codec " + r.mode + ", which is not read";
+    case k_refused_chd_damaged:
+      return "a CHD image whose header, hunk map or metadata is damaged";
+    case k_refused_chd_short:
+      return "a CHD image that is cut short (it ends before its hunk map or metadata)";
+    case k_refused_chd_unbuilt:
+      return "a CHD image, which this build does not read (it was made without the codec "
+             "libraries)";
     case k_refused_not_found:
       return "which does not exist";
     case k_refused_no_disc:
@@ -72,8 +101,9 @@ std::string reason(const disc_refusal& r) {
       return "a drive that is not ready";
     case k_refused_permission:
       return "which this user may not read" +
-             (r.folder.empty() ? std::string()
-                               : " (members of the group " + r.folder + " usually may)");
+             (r.folder.empty()
+                  ? std::string()
+                  : " (members of the group " + shown_in_line(r.folder.c_str()) + " usually may)");
     case k_refused_device_kind:
       if (r.kind == k_kind_device)
         return "a device, which this build does not read: mount the disc and map its folder";
@@ -87,10 +117,12 @@ std::string reason(const disc_refusal& r) {
     case k_refused_device_error:
       return "a device that cannot be opened (" + r.error + ")";
     case k_refused_unlisted:
+      if (r.kind != k_kind_folder && r.kind != k_kind_none)
+        return kind + " whose root directory cannot be read to its end";
       return "a folder that cannot be listed";
     default:
       return "which cannot be opened as a disc image (ISO, raw BIN/IMG, cue sheet, CloneCD, "
-             "Alcohol or Nero)";
+             "Alcohol, Nero or CHD)";
   }
 }
 
@@ -99,11 +131,15 @@ std::string reason(const disc_refusal& r) {
 std::string disc_refusal_line(const disc_refusal& r) {
   if (r.why == k_refused_none) return "";
   const std::string me = "velmora-voice: ";
-  if (r.why == k_refused_no_snd) return me + "no .SND file in " + r.folder + "\n";
+  if (r.why == k_refused_no_snd)
+    return me + "no .SND file in " + shown_in_line(r.folder.c_str()) + "\n";
   const std::string var = std::string("VELMORA_DRIVE_") + static_cast<char>(r.drive);
   if (r.why == k_refused_unmapped)
     return me + "drive " + static_cast<char>(r.drive) + " is not mapped; set " + var +
            " to the disc's folder or image\n";
-  const std::string head = r.drive != 0 ? me + var + " is " + r.path : me + r.path;
+  // Every name and path in the line comes from outside: from the
+  // environment, a descriptor or a file system.
+  const std::string path = shown_in_line(r.path.c_str());
+  const std::string head = r.drive != 0 ? me + var + " is " + path : me + path;
   return head + ", " + reason(r) + "\n";
 }

@@ -68,11 +68,10 @@ int iso_record_name(const iso_record& r, bool joliet, char* out, size_t cap) {
   if (joliet) {
     n = joliet_to_host(r.name, r.name_len / 2, out, cap);
   } else {
-    if (r.name_len >= cap) return -1;
+    char raw[256];  // name_len is one byte
     for (size_t i = 0; i < r.name_len; ++i)
-      out[i] = r.name[i] == 0 ? '?' : static_cast<char>(r.name[i]);
-    out[r.name_len] = '\0';
-    n = r.name_len;
+      raw[i] = r.name[i] == 0 ? '?' : static_cast<char>(r.name[i]);
+    n = primary_to_host(raw, r.name_len, out, cap);
   }
   if (n <= 0) return -1;
   // The version: ";" and digits to the end.

@@ -153,7 +153,7 @@ int nrg_parse(const uint8_t* chain, size_t n, uint64_t file_size, rip_track* out
   for (int t = 0; t <= k_max_track; ++t) cue.have[t] = false;
   bool found = false, last_not_read = false;
   bool known = false;  // a chunk of a Nero image seen: the footer was no chance match
-  int tracks = 0;      // of the track-at-once chunks before
+  int tracks = 0;      // of the chunks before, disc-at-once and track-at-once alike
   rip_track track, last;
   std::vector<disc_track> earlier;
   disc_refusal mode;
@@ -173,6 +173,8 @@ int nrg_parse(const uint8_t* chain, size_t n, uint64_t file_size, rip_track* out
       read_cue(body, size, id[3] == 'S', &cue);
     } else if (std::memcmp(id, "DAOX", 4) == 0 || std::memcmp(id, "DAOI", 4) == 0) {
       r = dao_track(body, size, id[3] == 'X', file_size, cue, &track, &mode);
+      if (size >= k_dao_header)
+        tracks += static_cast<int>((size - k_dao_header) / (id[3] == 'X' ? 42 : 30));
     } else if (std::memcmp(id, "ETN2", 4) == 0 || std::memcmp(id, "ETNF", 4) == 0) {
       r = tao_track(body, size, id[3] == '2', file_size, tracks, &track, &mode);
       tracks += static_cast<int>(size / (id[3] == '2' ? 32 : 20));

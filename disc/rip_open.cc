@@ -35,6 +35,15 @@ img_file* open_beside(const std::string& path, const std::string& name, std::str
   return f;
 }
 
+// True when something that is no regular file lies under name beside path.
+bool beside_but_no_file(const std::string& path, const std::string& name) {
+  img_folder* folder = img_folder_begin(path.substr(0, new_file_leaf_at(path.c_str())));
+  if (folder == nullptr) return false;
+  bool has = img_folder_has_other(folder, {name});
+  img_folder_end(folder);
+  return has;
+}
+
 // The last part of path without its ending (".ccd"), and that ending.
 std::string stem(const std::string& path) {
   std::string leaf = path.substr(new_file_leaf_at(path.c_str()));
@@ -50,8 +59,9 @@ bool ends_with(const std::string& path, const char* ending) {
 // A descriptor's data track, in each layout its data file may have (one but
 // for CloneCD), and the data file's name. 1 when b is no descriptor; -1 with
 // *why when it cannot be read.
-int parse_descriptor(const std::vector<uint8_t>& b, std::vector<rip_track>* layouts,
-                     std::string* data_name, const std::string& path, disc_refusal* why) {
+int parse_descriptor(const std::vector<uint8_t>& b, uint64_t data_size,
+                     std::vector<rip_track>* layouts, std::string* data_name,
+                     const std::string& path, disc_refusal* why) {
   if (mds_is_descriptor(b.data(), b.size())) {
     why->kind = k_kind_alcohol;
     layouts->assign(1, rip_track{});
@@ -63,31 +73,59 @@ int parse_descriptor(const std::vector<uint8_t>& b, std::vector<rip_track>* layo
   if (ccd_is_descriptor(text, b.size())) {
     why->kind = k_kind_clone_cd;
     layouts->assign(k_ccd_layouts, rip_track{});
-    if (ccd_parse(text, b.size(), layouts->data(), why) != 0) return -1;
+    if (ccd_parse(text, b.size(), data_size, layouts->data(), why) != 0) return -1;
     *data_name = stem(path) + ".img";
     return 0;
   }
   return 1;
 }
 
-// The layout whose data track holds a volume descriptor at its sector 16,
-// where every ISO 9660 file system has its first; the first layout when
-// none does (the volume is then found missing).
-const rip_track& layout_in(img_file* data, const std::vector<rip_track>& layouts) {
+// True when the track of layout l lies whole in the data file, as far as
+// its descriptor bounds it.
+bool fits(img_file* data, const rip_track& l) {
+  const disc_track& t = l.track;
+  const uint64_t size = img_size(data);
+  if (t.start > size) return false;
+  if (t.count == UINT64_MAX) return true;
+  return t.count <= (size - t.start) / t.sector_size;
+}
+
+// The layout the data file proves: where every layout puts the data track in
+// the same place, that one; else the first whose data track holds a volume
+// descriptor at its sector 16, where every ISO 9660 file system has its
+// first, and lies whole in the file. A volume found at sector 16 alone may be
+// an image kept as a file of a later session; a track that runs past the
+// file's end is not where the rip put it. Where no layout is proven, a track
+// that reads nothing, so that the volume is found missing rather than read
+// from sectors of the wrong place.
+rip_track layout_in(img_file* data, const std::vector<rip_track>& layouts) {
+  const rip_track* one = nullptr;
+  bool same = true;
+  for (const rip_track& l : layouts) {
+    if (l.track.sector_size == 0) continue;
+    if (one == nullptr) one = &l;
+    same &= l.track.start == one->track.start;
+  }
+  if (one == nullptr) return rip_track{};
+  if (same) return *one;
   for (const rip_track& l : layouts) {
     uint8_t vd[k_user_size];
-    if (track_read(data, l.track, k_iso_first_vd, vd, sizeof vd) == 0 &&
+    if (l.track.sector_size != 0 && fits(data, l) &&
+        track_read(disc_source{data, nullptr}, l.track, k_iso_first_vd, vd, sizeof vd) == 0 &&
         std::memcmp(vd + 1, "CD001", 5) == 0)
       return l;
   }
-  return layouts[0];
+  rip_track none;
+  none.track.sector_size = 0;
+  return none;
 }
 
 // -1 with *why when the reason ends the search: the rip is what it says, and
 // no other kind may answer for it. Otherwise the kind's signature may have
 // matched by chance, and the other kinds are tried.
 bool ends_search(const disc_refusal& why) {
-  return why.why == k_refused_mode || why.why == k_refused_data_missing;
+  return why.why == k_refused_mode || why.why == k_refused_data_missing ||
+         why.why == k_refused_data_not_file;
 }
 
 int open_nero(img_file* f, const std::string& path, img_file** data, std::string* data_path,
@@ -149,17 +187,25 @@ int rip_open(img_file* f, const std::string& path, img_file** data, std::string*
     r = disc_refusal{};
     r.kind = mds_is_descriptor(head, n) ? k_kind_alcohol : k_kind_clone_cd;
     r.why = k_refused_damaged;
-    if (read_all(f, 0, size, &b) && parse_descriptor(b, &layouts, &name, path, &r) == 0) {
+    if (read_all(f, 0, size, &b) &&
+        parse_descriptor(b, UINT64_MAX, &layouts, &name, path, &r) == 0) {
       *data = open_beside(path, name, data_path);
       // Images are renamed as pairs, while the name inside stays: the data
       // file of the descriptor's own name is the next place to look.
       if (*data == nullptr && r.kind == k_kind_alcohol)
         *data = open_beside(path, stem(path) + ".mdf", data_path);
       if (*data == nullptr) {
-        r.why = k_refused_data_missing;
+        r.why = beside_but_no_file(path, name) ? k_refused_data_not_file : k_refused_data_missing;
         r.file = name;
         r.folder = path.substr(0, new_file_leaf_at(path.c_str()));
         if (r.folder.empty()) r.folder = std::string(".") + img_separator();
+        return refuse(r);
+      }
+      // The layouts again, now that the data file's size may prove one.
+      if (r.kind == k_kind_clone_cd &&
+          parse_descriptor(b, img_size(*data), &layouts, &name, path, &r) != 0) {
+        img_close(*data);
+        *data = nullptr;
         return refuse(r);
       }
       *out = layout_in(*data, layouts);
@@ -186,7 +232,9 @@ int rip_open(img_file* f, const std::string& path, img_file** data, std::string*
       r = disc_refusal{};
       r.kind = descriptor[1] == 'c' ? k_kind_clone_cd : k_kind_alcohol;
       r.why = k_refused_damaged;
-      int k = read_all(d, 0, img_size(d), &b) ? parse_descriptor(b, &layouts, &name, path, &r) : -1;
+      int k = read_all(d, 0, img_size(d), &b)
+                  ? parse_descriptor(b, img_size(f), &layouts, &name, path, &r)
+                  : -1;
       img_close(d);
       if (k != 0) {
         // Not the kind its name says, or damaged: either way no answer from

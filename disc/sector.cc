@@ -12,7 +12,7 @@ constexpr uint8_t k_sync[12] = {0x00, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
 bool sector_has_sync(const uint8_t* s) { return std::memcmp(s, k_sync, sizeof k_sync) == 0; }
 
 int sector_offset(const disc_track& t, uint64_t lba, uint64_t file_size, uint64_t* off) {
-  if (lba < t.first) return -1;
+  if (lba < t.first || t.sector_size == 0) return -1;
   uint64_t index = lba - t.first;
   if (index >= t.count) return -1;
   // Sector numbers are 32-bit on the disc, so index * 2352 cannot wrap; the

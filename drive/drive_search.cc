@@ -10,6 +10,7 @@
 #include "disc/disc_image.h"
 #include "platform/ascii.h"
 #include "platform/block_device.h"
+#include "platform/console.h"
 #include "platform/drive_map.h"
 #include "platform/image_file.h"
 
@@ -85,7 +86,10 @@ int open_mapped(const std::string& mapped, disc_image** out, disc_refusal* why) 
     refuse_device(b, mapped, why);
     return -1;
   }
-  if (disc_open_device(device, session_lba, out) == 0) return 0;
+  if (disc_open_device(device, session_lba, out) == 0) {
+    why->kind = k_kind_device;
+    return 0;
+  }
   *why = disc_refusal{};
   why->why = k_refused_no_volume;
   why->kind = k_kind_device;
@@ -125,11 +129,14 @@ int drv_find_first(const char* pattern, drv_search** out, drv_entry* first, disc
   if (r_found != 0) {
     // Where the letter led, for whoever runs it the first time; standard
     // output keeps the program's own texts.
-    if (s->image != nullptr && r_found == 1) {
-      r.why = k_refused_no_snd;
+    if (s->image != nullptr && !too_long) {
+      // Listed to its end without a match, or a root directory that broke
+      // off before one came: the rest of it was never seen.
+      r.why = r_found == 1 ? k_refused_no_snd : k_refused_unlisted;
+      r.path = mapped;
       r.folder = s->root;
       r.drive = ascii_upper(static_cast<unsigned char>(letter));
-      std::fputs(disc_refusal_line(r).c_str(), stderr);
+      con_put_reason(disc_refusal_line(r).c_str());
     } else if (s->image == nullptr && !too_long) {
       if (mapped_kind != 2) {
         r = disc_refusal{};
@@ -145,9 +152,16 @@ int drv_find_first(const char* pattern, drv_search** out, drv_entry* first, disc
         r.why = k_refused_not_found;
       }
       r.drive = ascii_upper(static_cast<unsigned char>(letter));
-      // Without a mapping the host's own note names the places it looked at.
+      // Without a mapping the host's own note names the places it looked at,
+      // or the drive that has no disc; a real drive that was listed says what
+      // its listing gave.
       std::string line = mapped_kind == -1 ? drive_note(letter) : disc_refusal_line(r);
-      std::fputs(line.c_str(), stderr);
+      if (line.empty() && mapped_kind == -1 && !dir.empty()) {
+        r.path = dir;
+        r.drive = 0;
+        line = disc_refusal_line(r);
+      }
+      con_put_reason(line.c_str());
     }
     drv_find_close(s);
     return -1;

@@ -29,8 +29,9 @@ struct drv_search;
 // error that says why and, when why is not null, the reason in *why
 // (disc/disc_refusal.h; k_refused_no_snd when the folder or image was listed
 // and no entry matched; k_refused_unlisted when the folder's listing failed
-// before one did; k_refused_none when an image's root directory broke
-// off before one did, or the root is too long for a path).
+// before one did, or, with the image's or the device's kind and the mapping
+// in path, when its root directory broke off before one did; k_refused_none
+// when the root is too long for a path).
 int drv_find_first(const char* pattern, drv_search** out, drv_entry* first,
                    disc_refusal* why = nullptr);
 

@@ -25,7 +25,14 @@ int32_t extract_pass(const char* pattern, bool* started) {
   char path[drv_path_cap];
   std::snprintf(path, sizeof path, "%s", pattern);
   drv_search* search = nullptr;
-  if (drv_find_first(pattern, &search, &g_entry) != 0) return errormes(-104, nullptr);
+  disc_refusal why;
+  if (drv_find_first(pattern, &search, &g_entry, &why) != 0) {
+    // A disc whose root directory broke off before a voice file came ends as
+    // a listing that breaks off part-way does: reading failed, naming it.
+    if (why.why == k_refused_unlisted && why.kind != k_kind_folder && why.kind != k_kind_none)
+      return errormes(-601, why.path.c_str());
+    return errormes(-104, nullptr);
+  }
   *started = true;
 
   int next;

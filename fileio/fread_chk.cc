@@ -3,10 +3,11 @@
 #include <cstdio>
 
 #include "messages/errormes.h"
+#include "platform/file_open.h"
 
 int32_t fread_chk(const char* path, uint8_t* buf, uint8_t lenient, uint32_t size, int32_t offset) {
   if (path == nullptr || buf == nullptr || size > 2147483647u) return -501;
-  std::FILE* f = std::fopen(path, "rb");
+  std::FILE* f = file_open_read(path);
   // Whatever the reason the file did not open, the user is told it was not
   // found, with the path that was tried.
   if (f == nullptr) return errormes(-201, path);

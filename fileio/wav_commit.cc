@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct pending_wav {
 pending_wav g_wav;
 unsigned long g_serial = 0;
 bool g_unnamed_fails = false;  // a link of an unnamed file failed: use none
+bool g_swept = false;          // this run has swept the folder it writes to
 
 // The identities of the WAVs this run finished, 16 bytes each: the first
 // g_sorted in order, the latest few after them as they came, merged in once
@@ -137,6 +139,12 @@ int32_t wav_begin(const char* name, uint32_t count, int32_t rate, uint16_t bits,
   size_t leaf = new_file_leaf_at(name);
   if (len == 0 || len >= sizeof g_wav.name || name[leaf] == '\0') return -602;
   std::memcpy(g_wav.name, name, len + 1);
+  // Once a run, not once a WAV: the look through the folder grows with it.
+  if (!g_swept) {
+    g_swept = true;
+    std::string folder(name, leaf);
+    new_file_sweep(folder.c_str());
+  }
 
   // Whole samples only: an odd last byte of 16-bit data is left out, and no
   // pad byte follows odd-length data.
@@ -155,10 +163,11 @@ int32_t wav_begin(const char* name, uint32_t count, int32_t rate, uint16_t bits,
   if (there == 1 && finished_in_this_run(there_id)) {
     // Why the voice fails, for whoever wonders; standard output keeps the
     // program's own texts. A name from the disc may hold control bytes.
-    std::fprintf(stderr,
-                 "velmora-voice: %s is not written: it would replace a WAV file this run wrote "
-                 "(a folder that ignores case takes names that differ only in case for one)\n",
-                 shown_name(name, true).c_str());
+    const std::string line =
+        "velmora-voice: " + shown_name(name, true) +
+        " is not written: it would replace a WAV file this run wrote (a folder that ignores case "
+        "takes names that differ only in case for one)\n";
+    con_put_reason(line.c_str());
     return -602;
   }
   g_wav.named = false;
@@ -242,6 +251,7 @@ void wav_abandon() {
 }
 
 void wav_new_run() {
+  g_swept = false;
   g_written.clear();
   g_written.shrink_to_fit();
   g_sorted = 0;

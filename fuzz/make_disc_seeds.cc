@@ -1,15 +1,18 @@
 // Writes the image fuzzer's seeds: cooked and raw images with and without
 // Joliet, Mode 2 sectors of 2336 bytes, a file of two extents, cue sheets (a
 // leading 'c') of the forms rip tools write, Nero images of both versions and
-// of every sector size, and the tagged descriptors of fuzz/disc_fuzz_files.h.
+// of every sector size, CHD images of every codec chdman writes (when it is
+// there), and the tagged descriptors of fuzz/disc_fuzz_files.h.
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "fuzz/disc_fuzz_files.h"
 
 int main(int argc, char** argv) {
-  if (argc != 2) return 2;
+  // A second argument: our CHD writer, for the codecs chdman 0.251 lacks.
+  if (argc != 2 && argc != 3) return 2;
   const std::string dir = argv[1];
   iso_file a, b, d;
   a.name = "INTER01.SND";
@@ -76,6 +79,38 @@ int main(int argc, char** argv) {
   two.sector_size = 2336;
   ok = ok && write_bytes(dir + "/v2_2336.nrg", nrg_image(two, 2)) &&
        write_bytes(dir + "/chd.bin", text("MComprHD" + std::string(120, '\0')));
+  // CHD images of a small volume: the hunk map, the metadata and each codec.
+  // chdman 0.251 writes a map it cannot read for a CHD of a few hunks, hence
+  // the padding. Made only where chdman is.
+  if (ok && std::system("command -v chdman >/dev/null 2>&1") == 0) {
+    bytes padded = joliet;
+    padded.resize(64 * 2048);
+    ok = write_bytes(dir + "/chd_src.bin", raw_from_cooked(padded, 1)) &&
+         write_bytes(dir + "/chd_src.cue",
+                     text("FILE \"chd_src.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"));
+    for (const char* codec : {"none", "cdlz", "cdzl", "cdfl"}) {
+      const std::string cmd = std::string("chdman createcd -f -c ") + codec + " -i '" + dir +
+                              "/chd_src.cue' -o '" + dir + "/cd_" + codec + ".chd' >/dev/null 2>&1";
+      ok = ok && std::system(cmd.c_str()) == 0;
+    }
+    const std::string dvd = "chdman createraw -f -hs 4096 -us 2048 -c none -i '" + dir +
+                            "/joliet.iso' -o '" + dir + "/dvd0.chd' && chdman addmeta -i '" + dir +
+                            "/dvd0.chd' -t 'DVD ' -vt '' && chdman copy -f -c lzma,zlib,flac -i '" +
+                            dir + "/dvd0.chd' -o '" + dir + "/dvd_lzma_zlib_flac.chd'";
+    ok = ok && std::system(("(" + dvd + ") >/dev/null 2>&1").c_str()) == 0;
+    if (argc == 3) {
+      const std::string writer = std::string(argv[2]) + " --cue '" + dir + "/chd_src.cue' ";
+      ok = ok &&
+           std::system((writer + "--codecs cdzs,cdlz,cdzl,cdfl --rotate '" + dir +
+                        "/cd_cdzs_rotated.chd' >/dev/null 2>&1")
+                           .c_str()) == 0 &&
+           std::system((std::string(argv[2]) + " --iso '" + dir + "/joliet.iso' --codecs zstd '" +
+                        dir + "/dvd_zstd.chd' >/dev/null 2>&1")
+                           .c_str()) == 0;
+    }
+    for (const char* f : {"chd_src.bin", "chd_src.cue", "dvd0.chd"})
+      std::remove((dir + "/" + f).c_str());
+  }
   // The descriptors, each after its tag; their data files stay with the
   // fuzzer, which writes the same ones.
   const std::string made = dir + "/.discs";

@@ -45,5 +45,5 @@ blk_refusal blk_open(const char* path, img_file** out, uint64_t* session_lba);
 
 // The group whose members may read the device at path, for a refusal for lack
 // of permission to name: its own group where that group may read it and is
-// not root's, else the one that usually may read optical drives, "cdrom".
+// not root's, else "" (no group would help: root's is never named).
 std::string blk_reading_group(const char* path);

@@ -110,5 +110,6 @@ std::string blk_reading_group(const char* path) {
   if (stat(path, &st) == 0 && st.st_gid != 0 && (st.st_mode & S_IRGRP) != 0) {
     if (const group* g = getgrgid(st.st_gid)) return g->gr_name;
   }
-  return "cdrom";
+  // Root's group, or a group that may not read it: joining none would help.
+  return "";
 }

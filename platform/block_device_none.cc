@@ -23,4 +23,4 @@ blk_refusal blk_open(const char* path, img_file** out, uint64_t* session_lba) {
   return r;
 }
 
-std::string blk_reading_group(const char* /*path*/) { return "cdrom"; }
+std::string blk_reading_group(const char* /*path*/) { return ""; }

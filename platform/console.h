@@ -22,7 +22,18 @@ void con_put_text(const char* sjis, size_t n);
 
 // Writes a NUL-terminated name from the outside world: as it is into a pipe or
 // a file, with its control bytes escaped on an interactive console.
+// On Windows the name is in the program's form of names (UTF-8, or bytes of
+// the ANSI code page: platform/host_name_win32.h); a pipe or a file gets it in
+// the ANSI code page, '?' for a character the code page cannot hold, the
+// bytes a name there has always been given.
 void con_put_name(const char* name);
+
+// Writes one English line of standard error, its line end included, whose
+// names are in the host's form of names. POSIX hosts write its bytes as they
+// are. Windows writes it on a console as wide text, through the same output
+// as the program's own texts, and into a pipe or a file as UTF-8, the whole
+// line in that one encoding (platform/host_name_win32.h).
+void con_put_reason(const char* line);
 
 // Reads one character of the reply; -1 at the end of input, again on every
 // later call. Anything printed so far is on the console before it waits.

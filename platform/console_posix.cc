@@ -43,6 +43,8 @@ void con_put_name(const char* name) {
   }
 }
 
+void con_put_reason(const char* line) { std::fputs(line, stderr); }
+
 int con_getc() {
   std::fflush(stdout);
   int c = std::getchar();

@@ -24,6 +24,9 @@ void con_put_text(const char* sjis, size_t n) {
 // page shows its bytes as text, never as markup or control sequences.
 void con_put_name(const char* name) { con_put_text(name, std::strlen(name)); }
 
+// The page shows its reasons itself.
+void con_put_reason(const char* /*line*/) {}
+
 int con_getc() { return -1; }
 
 void con_close() {}

@@ -1,25 +1,36 @@
 // Console on Windows. On a console window the program's texts are converted
 // from code page 932 and written as wide text, so that they show whatever the
-// console's code page; names are converted from the process's ANSI code page,
-// the one the directory search delivered them in. Redirected output gets the
-// exact bytes, in text mode ("\n" becomes "\r\n").
+// console's code page; names are converted from the program's form of names
+// (UTF-8, or bytes of the ANSI code page: platform/host_name_win32.h).
+// Redirected output gets the program's texts as their exact bytes, in text
+// mode ("\n" becomes "\r\n"), and names in the ANSI code page, the bytes it
+// has always been given.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/console.h"
+#include "platform/host_name_win32.h"
 #include "platform/shown_name.h"
 
 namespace {
 
 HANDLE g_out = nullptr;
 bool g_console = false;
+HANDLE g_err = nullptr;
+bool g_err_console = false;
 
 bool is_console(HANDLE h) {
   DWORD mode;
   return h != nullptr && h != INVALID_HANDLE_VALUE && GetConsoleMode(h, &mode) != 0;
+}
+
+void write_wide(HANDLE to, const std::wstring& w) {
+  DWORD written;
+  if (!w.empty()) WriteConsoleW(to, w.data(), static_cast<DWORD>(w.size()), &written, nullptr);
 }
 
 void write_wide(const char* s, size_t n, UINT code_page) {
@@ -27,10 +38,9 @@ void write_wide(const char* s, size_t n, UINT code_page) {
   int len = static_cast<int>(n);
   int wide = MultiByteToWideChar(code_page, 0, s, len, nullptr, 0);
   if (wide <= 0) return;
-  std::vector<wchar_t> w(static_cast<size_t>(wide));
+  std::wstring w(static_cast<size_t>(wide), L'\0');
   MultiByteToWideChar(code_page, 0, s, len, w.data(), wide);
-  DWORD written;
-  WriteConsoleW(g_out, w.data(), static_cast<DWORD>(wide), &written, nullptr);
+  write_wide(g_out, w);
 }
 
 }  // namespace
@@ -42,6 +52,8 @@ void con_open() {
   SetErrorMode(GetErrorMode() | SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
   g_out = GetStdHandle(STD_OUTPUT_HANDLE);
   g_console = is_console(g_out);
+  g_err = GetStdHandle(STD_ERROR_HANDLE);
+  g_err_console = is_console(g_err);
 }
 
 void con_put_text(const char* sjis, size_t n) {
@@ -54,12 +66,30 @@ void con_put_text(const char* sjis, size_t n) {
 
 void con_put_name(const char* name) {
   if (g_console) {
-    // A console with virtual-terminal processing obeys escape sequences.
-    std::string shown = shown_name(name, GetACP() == CP_UTF8);
-    write_wide(shown.data(), shown.size(), CP_ACP);
+    // A console with virtual-terminal processing obeys escape sequences, and
+    // the C1 controls of a UTF-8 name.
+    std::string shown = shown_name(name, host_is_utf8(name, std::strlen(name)));
+    std::wstring w;
+    if (wide_from_host(shown, &w)) write_wide(g_out, w);
   } else {
-    std::fputs(name, stdout);
+    std::fputs(ansi_from_host(name, std::strlen(name)).c_str(), stdout);
   }
+}
+
+void con_put_reason(const char* line) {
+  std::wstring w;
+  if (!wide_from_host(line, std::strlen(line), &w)) {
+    std::fputs(line, stderr);
+    return;
+  }
+  if (g_err_console) {
+    std::fflush(stdout);
+    write_wide(g_err, w);
+    return;
+  }
+  // One encoding for the whole line, whatever its names came from.
+  std::string utf8 = host_from_wide(w);
+  std::fputs(utf8.c_str(), stderr);
 }
 
 int con_getc() {

@@ -29,7 +29,7 @@ std::string drive_note(int letter) {
     case 2:
       return said +
              ", which cannot be opened as a disc image (ISO, raw BIN/IMG, cue sheet, CloneCD, "
-             "Alcohol or Nero)\n";
+             "Alcohol, Nero or CHD)\n";
     default:
       return "";
   }

@@ -10,9 +10,10 @@
 std::string drive_mapping(int letter);
 
 // The host's half of drive_mapping: the value of the environment variable
-// name, "" when unset. On Windows it is read wide and given in the ANSI code
-// page, with '?' for a character the code page cannot hold exactly, so that
-// a look-alike never names another folder or image.
+// name, "" when unset. On Windows it is read wide and given in UTF-8, the
+// program's form of names there (platform/host_name_win32.h): every path
+// Windows can hold is kept exactly, and no look-alike of best fit ever names
+// another folder or image.
 std::string drive_env(const char* name);
 
 // The folder a letter names, or "" when none. The first rule that applies
@@ -43,7 +44,6 @@ std::string drive_note(int letter);
 std::string drive_unmapped_note(int letter);
 
 // The host's look at what a mapping names, the path in the host's own
-// encoding of names (on Windows the ANSI code page, looked up through the
-// wide names of the file system): 0 nothing there, 1 a folder, 2 anything
-// else.
+// form of names (on Windows UTF-8, looked up by its wide name): 0 nothing
+// there, 1 a folder, 2 anything else.
 int drive_path_kind(const std::string& path);

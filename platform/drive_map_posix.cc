@@ -4,6 +4,7 @@
 
 #include "platform/ascii.h"
 #include "platform/drive_map.h"
+#include "platform/shown_name.h"
 
 namespace {
 
@@ -66,10 +67,12 @@ std::string drive_unmapped_note(int letter) {
   char lower = static_cast<char>(ascii_lower(static_cast<unsigned char>(letter)));
   char upper = static_cast<char>(ascii_upper(static_cast<unsigned char>(letter)));
   std::string var = std::string("VELMORA_DRIVE_") + upper;
-  std::string dos = wine_drive(lower);
+  // WINEPREFIX comes from the environment: shown as every path of a line is.
+  std::string dos = shown_in_line(wine_drive(lower).c_str());
   std::string places = dos.empty() ? std::string("/mnt/") + lower + " does not exist"
                                    : "neither " + dos + " nor /mnt/" + lower + " exists";
+  // The drive's device first, as the README begins with it.
   return "velmora-voice: drive " + std::string(1, upper) + " is not mapped: " + var +
-         " is not set and " + places + "; set " + var + " to the disc's folder or image, e.g. " +
-         var + "=/media/cdrom velmora-voice\n";
+         " is not set and " + places + "; set " + var +
+         " to the disc's drive, folder or image, e.g. " + var + "=/dev/sr0 velmora-voice\n";
 }

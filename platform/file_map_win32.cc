@@ -1,16 +1,24 @@
-// File views on Windows: a read-only file mapping of the range. The program's
+// File views on Windows: a read-only file mapping of the range, the file
+// opened by its wide path. The program's
 // own load reads into the reused buffer instead (see fileio/file_load.cc);
 // views serve ranges of larger files.
 #include <windows.h>
 
+#include <cstring>
+#include <string>
+
 #include "platform/file_map.h"
+#include "platform/host_name_win32.h"
 
 int32_t file_map(const char* path, uint64_t offset, uint64_t len, file_view* out) {
   *out = file_view{};
   // Others may read and write the file meanwhile, as with a plain read; while
   // a view is mapped, Windows refuses to cut the file short.
-  HANDLE f = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  std::wstring wide;
+  if (!wide_from_host(path, std::strlen(path), &wide)) return -201;
+  HANDLE f = CreateFileW(wide.c_str(), GENERIC_READ,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (f == INVALID_HANDLE_VALUE) return -201;
   LARGE_INTEGER size;
   if (GetFileType(f) != FILE_TYPE_DISK || GetFileSizeEx(f, &size) == 0) {
@@ -26,7 +34,7 @@ int32_t file_map(const char* path, uint64_t offset, uint64_t len, file_view* out
     CloseHandle(f);
     return 0;
   }
-  HANDLE m = CreateFileMappingA(f, nullptr, PAGE_READONLY, 0, 0, nullptr);
+  HANDLE m = CreateFileMappingW(f, nullptr, PAGE_READONLY, 0, 0, nullptr);
   CloseHandle(f);  // the mapping object keeps the file
   if (m == nullptr) return 1;
   SYSTEM_INFO si;

@@ -1,13 +1,13 @@
 // Listing a folder on Windows: the host's own search, in wide names, each name
-// checked as every listing checks it and given in the ANSI code page.
+// checked as every listing checks it and given in UTF-8 (platform/host_name_win32.h).
 #include <windows.h>
 
 #include <cwchar>
 #include <new>
 #include <string>
 
-#include "platform/ansi_name_win32.h"
 #include "platform/folder_search.h"
+#include "platform/host_name_win32.h"
 #include "platform/new_file.h"
 
 struct fld_search {
@@ -21,7 +21,7 @@ namespace {
 // "INTE~W4C.SND"): only the full name counts.
 bool take(const WIN32_FIND_DATAW& found, drv_entry* e) {
   char name[drv_name_cap];
-  int n = ansi_from_wide(found.cFileName, wcsnlen(found.cFileName, MAX_PATH), name, sizeof name);
+  int n = host_from_wide(found.cFileName, wcsnlen(found.cFileName, MAX_PATH), name, sizeof name);
   if (n < 0 || !drv_take_name(name, static_cast<size_t>(n), e)) return false;
   e->size = (uint64_t{found.nFileSizeHigh} << 32) | found.nFileSizeLow;
   return true;
@@ -41,12 +41,13 @@ int next_taken(HANDLE h, WIN32_FIND_DATAW* found, drv_entry* e) {
 int fld_find_first(const char* folder, fld_search** out, drv_entry* first) {
   std::string root = folder;
   if (root.empty()) return -1;
-  // Found with the double-byte-aware cut: the trail byte of "ソ" (83 5C) is
-  // no separator. A bare "D:" gets one too, as the root of its drive.
+  // Found with the cut that knows the program's form of names: in a name of
+  // the ANSI code page 932 the trail byte of "ソ" (83 5C) is no separator. A
+  // bare "D:" gets one too, as the root of its drive.
   size_t leaf = new_file_leaf_at(root.c_str());
   if (leaf != root.size() || root.back() == ':') root += '\\';
   std::wstring pattern;
-  if (!wide_from(CP_ACP, root.data(), root.size(), &pattern)) return -1;
+  if (!wide_from_host(root, &pattern)) return -1;
   pattern += L"*.SND";
   WIN32_FIND_DATAW found;
   HANDLE h = FindFirstFileW(pattern.c_str(), &found);

@@ -52,9 +52,14 @@ int img_folder_size(img_folder* f, const std::vector<std::string>& parts, uint64
 
 // Opens that file, after checking it as above, and checks that what was
 // opened is still the same regular file. *path receives its path in the form
-// img_open takes, or "" when that form cannot hold the name exactly (Windows:
-// a name beyond the ANSI code page). Returns the open file, or nullptr.
+// img_open takes (on Windows UTF-8, which holds every name exactly). Returns
+// the open file, or nullptr.
 img_file* img_folder_open(img_folder* f, const std::vector<std::string>& parts, std::string* path);
+
+// True when what is at the path that parts name, looked up as
+// img_folder_size does, is no regular file (a folder, a device, a FIFO): a
+// refusal then names it as what it is, not as missing.
+bool img_folder_has_other(img_folder* f, const std::vector<std::string>& parts);
 
 // The host's path separator, put between an image's path and the name of a
 // file inside it in messages ("/home/u/rips/voices.iso/INTER01.SND",

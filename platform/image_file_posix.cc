@@ -142,4 +142,10 @@ img_file* img_folder_open(img_folder* f, const std::vector<std::string>& parts, 
   return find_regular(f, parts, path, &st) ? open_regular(path->c_str(), st) : nullptr;
 }
 
+bool img_folder_has_other(img_folder* f, const std::vector<std::string>& parts) {
+  std::string path;
+  struct stat st;
+  return resolve(f, parts, &path) && stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode);
+}
+
 char img_separator() { return '/'; }

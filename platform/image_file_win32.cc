@@ -1,13 +1,14 @@
-// Disc image files on Windows: CreateFile and ReadFile at 64-bit offsets. The
-// files a cue sheet names are found with the wide API, since a sheet's names
-// may lie beyond the ANSI code page.
+// Disc image files on Windows: CreateFileW and ReadFile at 64-bit offsets.
+// Every path is opened wide (platform/host_name_win32.h): an image's, and
+// those of the files a sheet names, may lie beyond the ANSI code page.
 #include <windows.h>
 
 #include <climits>
+#include <cstring>
 #include <new>
 
-#include "platform/ansi_name_win32.h"
 #include "platform/ascii.h"
+#include "platform/host_name_win32.h"
 #include "platform/image_file.h"
 
 struct img_file {
@@ -42,8 +43,11 @@ img_file* adopt(HANDLE h) {
 }  // namespace
 
 img_file* img_open(const char* path) {
-  if (!is_plain_file(GetFileAttributesA(path))) return nullptr;
-  return adopt(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+  std::wstring wide;
+  if (!wide_from_host(path, std::strlen(path), &wide) ||
+      !is_plain_file(GetFileAttributesW(wide.c_str())))
+    return nullptr;
+  return adopt(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
 }
 
@@ -121,7 +125,7 @@ bool resolve(const img_folder* f, const std::vector<std::string>& parts, std::ws
 
 img_folder* img_folder_begin(const std::string& folder) {
   img_folder* f = new (std::nothrow) img_folder{};
-  if (f != nullptr) f->ok = wide_from(CP_ACP, folder.data(), folder.size(), &f->folder);
+  if (f != nullptr) f->ok = wide_from_host(folder, &f->folder);
   return f;
 }
 
@@ -142,6 +146,13 @@ int img_folder_size(img_folder* f, const std::vector<std::string>& parts, uint64
   return 0;
 }
 
+bool img_folder_has_other(img_folder* f, const std::vector<std::string>& parts) {
+  std::wstring path;
+  if (!resolve(f, parts, &path)) return false;
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !is_plain_file(attributes);
+}
+
 img_file* img_folder_open(img_folder* f, const std::vector<std::string>& parts, std::string* path) {
   path->clear();
   std::wstring wide;
@@ -149,19 +160,9 @@ img_file* img_folder_open(img_folder* f, const std::vector<std::string>& parts, 
   img_file* file = adopt(CreateFileW(wide.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                      nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
   if (file == nullptr) return nullptr;
-  // The ANSI form, for those that open the file again by its name, only when
-  // it names this file and no other: no best-fit stand-ins, no default
-  // character.
-  int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(),
-                              static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
-  BOOL lossy = FALSE;
-  if (n > 0) {
-    path->assign(static_cast<size_t>(n), '\0');
-    if (WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.c_str(),
-                            static_cast<int>(wide.size()), path->data(), n, nullptr, &lossy) != n ||
-        lossy)
-      path->clear();
-  }
+  // The program's form, for those that open the file again by its name: it
+  // names this file exactly.
+  *path = host_from_wide(wide);
   return file;
 }
 

@@ -33,6 +33,13 @@ bool put(char* out, size_t cap, size_t* at, uint32_t c) {
 
 }  // namespace
 
+int primary_to_host(const char* raw, size_t n, char* out, size_t cap) {
+  if (n >= cap) return -1;
+  for (size_t i = 0; i < n; ++i) out[i] = raw[i];
+  out[n] = '\0';
+  return static_cast<int>(n);
+}
+
 int joliet_to_host(const uint8_t* be, size_t n, char* out, size_t cap) {
   if (cap == 0) return -1;
   size_t at = 0;

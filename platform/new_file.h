@@ -10,8 +10,13 @@
 // interruption (SIGINT, SIGQUIT, SIGTERM, SIGHUP, and SIGXFSZ of a file-size
 // limit on POSIX; the console's Ctrl-C, Break and close events on Windows)
 // removes it before the process ends as the interruption would have ended it.
-// On Windows a file of new_file_create is also removed by the system when
-// the process ends, however it ends, before new_file_close closed it.
+// On Windows a file of new_file_create is also marked for deletion as soon as
+// it is created, so that the system removes it when the process ends, however
+// it ends, until new_file_close takes the mark back just before the rename.
+// A hard kill in the two moments the mark does not cover (between the create
+// and the mark: an empty file; between taking it back and the rename: a whole
+// one) leaves the temporary, and the next run's new_file_sweep in that folder
+// removes it before it writes.
 #pragma once
 
 #include <cstddef>
@@ -97,10 +102,15 @@ void new_file_remove_armed();
 // separator, 0 when it has none.
 size_t new_file_leaf_at(const char* path);
 
-// True when a file given name (a disc's entry, to be written in the current
-// folder) would be written somewhere else: name holds a separator of the
-// host's paths. Such a name is no file of the folder the disc is read as.
-bool new_file_names_path(const char* name);
+// Removes from folder (empty: the current one) the temporaries a process
+// that no longer runs left behind: entries named ".<anything>.<pid>-<n>.tmp"
+// (digits for pid and n), the pattern of the WAVs' temporaries, that are
+// plain files, whose process pid has ended, and that nothing holds open. A
+// live process's own, this process's, a folder, a link and any other name
+// are left alone. Windows only: on POSIX hosts a temporary is armed from the
+// moment it has a name, and where unnamed files exist it has none until it
+// is whole, so nothing here is swept.
+void new_file_sweep(const char* folder);
 
 // This process's number, for names that no other running process makes.
 unsigned long new_file_process_id();

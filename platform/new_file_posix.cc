@@ -204,6 +204,6 @@ size_t new_file_leaf_at(const char* path) {
   return slash != nullptr ? static_cast<size_t>(slash - path) + 1 : 0;
 }
 
-bool new_file_names_path(const char* name) { return std::strchr(name, '/') != nullptr; }
+void new_file_sweep(const char* /*folder*/) {}
 
 unsigned long new_file_process_id() { return static_cast<unsigned long>(getpid()); }

@@ -82,9 +82,8 @@ size_t new_file_leaf_at(const char* path) {
   return slash != nullptr ? static_cast<size_t>(slash - path) + 1 : 0;
 }
 
-// Every name is taken whole by the checks above: a separator in a disc's name
-// makes its write fail, never a path, so the name is listed, not left out.
-bool new_file_names_path(const char* /*name*/) { return false; }
+// The page's files live in memory and go with it.
+void new_file_sweep(const char* /*folder*/) {}
 
 unsigned long new_file_process_id() { return 1; }
 

@@ -6,20 +6,24 @@
 // so that the system removes it if the process ends before it is closed,
 // however it ends: Wine ends the process on a closed terminal with SIGHUP,
 // and no handler of the console runs then. The mark is taken back when the
-// file is closed, just before it is put in place.
+// file is closed, just before it is put in place. It is set by a call of its
+// own right after the create: a delete-on-close set by the create itself
+// cannot be taken back on every system this runs on (Wine, Windows before
+// 10), and the file could then never be put in place. What a hard kill leaves
+// in the two moments between, new_file_sweep removes at the next run.
 //
-// Names arrive in the ANSI code page and are used by the "\\?\" form of their
-// full path: a temporary's name is longer than its WAV's, and in a folder
-// where the WAV's full name just fits the classic 260-character limit, the
-// temporary's would not.
+// Names arrive in the program's form (platform/host_name_win32.h) and are used by the "\\?\" form
+// of their full path: a temporary's name is longer than its WAV's, and in a folder where the WAV's
+// full name just fits the classic 260-character limit, the temporary's would not.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <cwchar>
 #include <string>
 
-#include "platform/ansi_name_win32.h"
+#include "platform/host_name_win32.h"
 #include "platform/new_file.h"
 
 namespace {
@@ -67,12 +71,12 @@ bool mark_for_deletion(HANDLE h, bool deleted) {
   return SetFileInformationByHandle(h, FileDispositionInfo, &d, sizeof d) != 0;
 }
 
-// The "\\?\" form of the full path of an ANSI path: "\\?\C:\x\y",
+// The "\\?\" form of the full path of a path in the program's form: "\\?\C:\x\y",
 // "\\?\UNC\host\share\y". False when the path does not decode, has no full
 // form or names a device.
 bool long_path(const char* path, std::wstring* out) {
   std::wstring wide;
-  if (!wide_from(CP_ACP, path, std::strlen(path), &wide)) return false;
+  if (!wide_from_host(path, std::strlen(path), &wide)) return false;
   if (wide.compare(0, 4, L"\\\\?\\") == 0) {
     *out = wide;
     return out->size() < k_long_cap;
@@ -242,12 +246,14 @@ void new_file_disarm() {
 }
 
 size_t new_file_leaf_at(const char* path) {
-  // Names are in the ANSI code page: a trail byte of a double-byte character
-  // may equal a separator and is no separator.
+  // In UTF-8 every byte of a character beyond ASCII is 0x80 or more; in a
+  // name of the ANSI code page a trail byte of a double-byte character may
+  // equal a separator and is no separator.
+  const bool utf8 = host_is_utf8(path, std::strlen(path));
   size_t leaf = 0;
   for (size_t i = 0; path[i] != '\0'; ++i) {
     unsigned char c = static_cast<unsigned char>(path[i]);
-    if (IsDBCSLeadByte(c) && path[i + 1] != '\0') {
+    if (!utf8 && IsDBCSLeadByte(c) && path[i + 1] != '\0') {
       ++i;
     } else if (c == '\\' || c == '/' || c == ':') {
       leaf = i + 1;
@@ -256,9 +262,61 @@ size_t new_file_leaf_at(const char* path) {
   return leaf;
 }
 
-bool new_file_names_path(const char* name) { return new_file_leaf_at(name) != 0; }
-
 unsigned long new_file_process_id() { return GetCurrentProcessId(); }
+
+namespace {
+
+// The process number of a temporary's name ".<anything>.<pid>-<n>.tmp", or
+// 0 when the name is not of that pattern.
+DWORD temporary_pid(const std::wstring& name) {
+  const std::wstring tail = L".tmp";
+  if (name.size() < 8 || name[0] != L'.' || name.compare(name.size() - 4, 4, tail) != 0) return 0;
+  size_t end = name.size() - 4, i = end;
+  while (i > 0 && name[i - 1] >= L'0' && name[i - 1] <= L'9') --i;
+  if (i == end || i == 0 || name[i - 1] != L'-') return 0;
+  size_t dash = --i;
+  while (i > 0 && name[i - 1] >= L'0' && name[i - 1] <= L'9') --i;
+  if (i == dash || i < 2 || name[i - 1] != L'.' || dash - i > 10) return 0;
+  unsigned long long pid = std::wcstoull(name.substr(i, dash - i).c_str(), nullptr, 10);
+  return pid == 0 || pid > 0xFFFFFFFFull ? 0 : static_cast<DWORD>(pid);
+}
+
+// Whether the process pid still runs (or may: one that this user may not
+// ask about counts as running).
+bool process_runs(DWORD pid) {
+  HANDLE p = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (p == nullptr) return GetLastError() != ERROR_INVALID_PARAMETER;
+  DWORD code = 0;
+  bool runs = GetExitCodeProcess(p, &code) == 0 || code == STILL_ACTIVE;
+  CloseHandle(p);
+  return runs;
+}
+
+}  // namespace
+
+void new_file_sweep(const char* folder) {
+  std::wstring at;
+  if (!long_path(folder[0] != '\0' ? folder : ".", &at)) return;
+  if (at.back() != L'\\') at += L'\\';
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW((at + L".*.tmp").c_str(), &found);
+  if (h == INVALID_HANDLE_VALUE) return;
+  const DWORD me = GetCurrentProcessId();
+  do {
+    const std::wstring name = found.cFileName;
+    if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+      continue;
+    const DWORD pid = temporary_pid(name);
+    if (pid == 0 || pid == me || process_runs(pid)) continue;
+    // Opened shared with no one: a temporary some process still writes (one
+    // of another machine on a share, under the same number) is open, and the
+    // open fails. Removed as this handle closes, the file itself and no link.
+    HANDLE f = CreateFileW((at + name).c_str(), DELETE, 0, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (f != INVALID_HANDLE_VALUE) CloseHandle(f);
+  } while (FindNextFileW(h, &found) != 0);
+  FindClose(h);
+}
 
 // No unnamed files here: nothing is ever copied out of one.
 int new_file_copy(new_file /*from*/, new_file /*to*/) { return -1; }

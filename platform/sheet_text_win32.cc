@@ -3,7 +3,7 @@
 
 #include <climits>
 
-#include "platform/ansi_name_win32.h"
+#include "platform/host_name_win32.h"
 #include "platform/sheet_text.h"
 
 int sheet_text_to_utf8(const char* s, size_t n, std::string* out) {

@@ -15,3 +15,11 @@
 #include <string>
 
 std::string shown_name(const char* name, bool c1);
+
+// A name or path as a reason line on standard error shows it, on a terminal
+// and in a pipe alike (the line may be read on a terminal later): as
+// shown_name with c1 set, and, unless the whole name is valid Shift-JIS, each
+// byte 0x80-0x9F outside a valid UTF-8 sequence too, which a terminal that
+// reads 8-bit controls obeys (0x9B is CSI). Valid UTF-8 and Shift-JIS names
+// read as they are.
+std::string shown_in_line(const char* name);

@@ -210,6 +210,40 @@ TEST(BlockDevice, AnIsoCutShortFailsTheFilesPastTheCutAndReadsTheRest) {
   expect_wavs(s, out.path, lost);
 }
 
+// A disc whose root directory cannot be read past its first sector, which
+// names no voice file: the run says why on standard error and ends as a
+// listing that breaks off does.
+TEST(BlockDevice, ARootCutBeforeItsFirstVoiceFileSaysWhy) {
+  sample_disc s;
+  std::vector<iso_file> files;
+  iso_layout l;
+  for (int n = 40; n < 80 && files.empty(); ++n) {
+    std::vector<iso_file> all;
+    for (int i = 0; i < n; ++i) {
+      iso_file x;
+      x.name = std::string("F") + static_cast<char>('A' + i / 26) +
+               static_cast<char>('A' + i % 26) + ".TXT";
+      x.data = bytes(1, 'x');
+      all.push_back(x);
+    }
+    all.insert(all.end(), s.files.begin(), s.files.end());
+    l = iso_image(all, false);
+    if (l.record_at[static_cast<size_t>(n)] / 2048 == l.root_lba + 1u) files = all;
+  }
+  ASSERT_FALSE(files.empty());
+  l.image.resize((size_t{l.root_lba} + 1) * 2048);
+  ASSERT_TRUE(write_bytes(s.t.file("cut.iso"), l.image));
+  loop_device dev(s.t.file("cut.iso"));
+  NEED_LOOP(dev);
+  temp_dir out;
+  run_result r = run_on_drive(dev.path, out.path);
+  EXPECT_EQ(r.out, dialogue_head() + E + sjis("ファイルの読み込みに失敗しました。") + "in " +
+                       dev.path + "\n");
+  EXPECT_EQ(r.status, 255);
+  EXPECT_EQ(r.err, note(dev.path, "a device whose root directory cannot be read to its end"));
+  EXPECT_EQ(list_dir(out.path), "");
+}
+
 // A scratched disc: the read fails where the shim says, part-way through a
 // file or at its first byte; that file fails, the run goes on.
 TEST(BlockDevice, AReadErrorFailsThatFileAndTheRunGoesOn) {
@@ -268,6 +302,18 @@ TEST(BlockDevice, AMultiSessionDiscIsReadFromTheSessionTheDriveNames) {
     EXPECT_EQ(list_dir(out.path), list_dir(old_out.path));
   }
   {
+    // As the kernel's driver, which takes a session's start from XA discs
+    // alone.
+    SCOPED_TRACE("a drive that names the last session of a disc that is not XA");
+    temp_dir out;
+    run_options o = on_device(dev.path, out.path);
+    o.env["VV_SHIM_SESSION_LBA"] = std::to_string(start);
+    o.env["VV_SHIM_SESSION_XA"] = "0";
+    run_result r = run_program(o);
+    EXPECT_EQ(r.out, old_run.out);
+    EXPECT_EQ(list_dir(out.path), list_dir(old_out.path));
+  }
+  {
     SCOPED_TRACE("a drive that names the last session");
     temp_dir out;
     run_options o = on_device(dev.path, out.path);
@@ -279,11 +325,17 @@ TEST(BlockDevice, AMultiSessionDiscIsReadFromTheSessionTheDriveNames) {
   }
 }
 
-std::string group_of(const std::string& path) {
+// The reason for lack of permission, naming the group when one is given.
+std::string no_permission(const std::string& group) {
+  return "which this user may not read" +
+         (group.empty() ? std::string() : " (members of the group " + group + " usually may)");
+}
+
+// A block device node at path for the device dev, of that owner group and mode.
+bool device_node(const std::string& dev, const std::string& path, gid_t gid, mode_t mode) {
   struct stat st;
-  if (stat(path.c_str(), &st) != 0) return "?";
-  const group* g = getgrgid(st.st_gid);
-  return st.st_gid != 0 && (st.st_mode & S_IRGRP) != 0 && g != nullptr ? g->gr_name : "cdrom";
+  return stat(dev.c_str(), &st) == 0 && mknod(path.c_str(), S_IFBLK | mode, st.st_rdev) == 0 &&
+         chown(path.c_str(), 0, gid) == 0 && chmod(path.c_str(), mode) == 0;
 }
 
 TEST(BlockDevice, ADriveWithoutADataDiscIsRefusedWithItsReason) {
@@ -296,6 +348,16 @@ TEST(BlockDevice, ADriveWithoutADataDiscIsRefusedWithItsReason) {
   NEED_LOOP(zeros);
   NEED_LOOP(empty);
   const std::string d = dev.path;
+  // The same device as nodes of other owners: root's group, which is never
+  // named; a group that may read it; one that may not.
+  const group* disk = getgrnam("disk");
+  ASSERT_NE(disk, nullptr);
+  const std::string by_root = s.t.file("root-dev"), by_disk = s.t.file("disk-dev"),
+                    unread = s.t.file("unread-dev");
+  ASSERT_TRUE(device_node(d, by_root, 0, 0660));
+  ASSERT_TRUE(device_node(d, by_disk, disk->gr_gid, 0640));
+  ASSERT_TRUE(device_node(d, unread, disk->gr_gid, 0600));
+  const std::string eacces = std::to_string(EACCES);
   struct row {
     const char* what;
     std::string device;
@@ -315,9 +377,12 @@ TEST(BlockDevice, ADriveWithoutADataDiscIsRefusedWithItsReason) {
       {"a data CD reads", d, {{"VV_SHIM_DRIVE_STATUS", "4"}, {"VV_SHIM_DISC_STATUS", "101"}}, ""},
       {"a drive that opens only with a disc in", d,
        {{"VV_SHIM_OPEN_ERRNO", std::to_string(ENOMEDIUM)}}, note(d, "a drive with no disc in it")},
-      {"no permission", d, {{"VV_SHIM_OPEN_ERRNO", std::to_string(EACCES)}},
-       note(d, "which this user may not read (members of the group " + group_of(d) +
-                   " usually may)")},
+      {"no permission, a device of root's group", by_root, {{"VV_SHIM_OPEN_ERRNO", eacces}},
+       note(by_root, no_permission(""))},
+      {"no permission, a device its group may read", by_disk, {{"VV_SHIM_OPEN_ERRNO", eacces}},
+       note(by_disk, no_permission(disk->gr_name))},
+      {"no permission, a device its group may not read", unread, {{"VV_SHIM_OPEN_ERRNO", eacces}},
+       note(unread, no_permission(""))},
       {"another error", d, {{"VV_SHIM_OPEN_ERRNO", std::to_string(ENXIO)}},
        note(d, "a device that cannot be opened (No such device or address)")},
       {"a device of no bytes (a blank disc)", e, {}, note(e, "a drive with no disc in it")},
@@ -364,11 +429,11 @@ TEST(BlockDevice, NamesInASheetOrADescriptorNeverOpenADevice) {
     std::string mapped, err;
   };
   const row rows[] = {
-      {sheet, note(sheet, "a cue sheet whose data file disc.iso is not in " + cue_dir.path + "/")},
-      {ccd_dir.file("disc.ccd"), note(ccd_dir.file("disc.ccd"),
-                                      "a CloneCD image whose data file "
-                                      "disc.img is not in " +
-                                          ccd_dir.path + "/")},
+      {sheet, note(sheet, "a cue sheet whose data file disc.iso in " + cue_dir.path +
+                              "/ is no regular file")},
+      {ccd_dir.file("disc.ccd"),
+       note(ccd_dir.file("disc.ccd"), "a CloneCD image whose data file disc.img in " +
+                                          ccd_dir.path + "/ is no regular file")},
   };
   for (const row& w : rows) {
     SCOPED_TRACE(w.mapped);

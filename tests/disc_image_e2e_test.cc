@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,8 @@
 #include <sys/stat.h>
 #endif
 
+#include "disc/chd_codec.h"
+#include "disc/chd_map.h"
 #include "tests/test_support.h"
 #include "tools/iso_writer.h"
 #include "tools/raw_sectors.h"
@@ -26,6 +29,12 @@ namespace {
 const std::string E = "Error!  ";
 const std::string k_missing = E + sjis("ファイルが存在しません。\n");
 const std::string k_read_failed = E + sjis("ファイルの読み込みに失敗しました。") + "in fread_chk\n";
+
+uint64_t be64_of(const bytes& b, size_t at) {
+  uint64_t v = 0;
+  for (size_t k = 0; k < 8; ++k) v = v << 8 | b.at(at + k);
+  return v;
+}
 
 std::vector<int16_t> tone(size_t n, int seed) {
   std::vector<int16_t> s(n);
@@ -149,9 +158,9 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
   // A second session that keeps a file of the first: its record names the
   // first session's sectors (its own copy is blanked, so that reading it
   // there would show).
-  auto keeping = [&](uint32_t sector_size) {
+  auto keeping = [&](uint32_t sector_size, uint32_t gap = 11400) {
     iso_layout first = iso_image(files, false);
-    uint32_t lba = rip_next_session(static_cast<uint32_t>(first.image.size() / 2048));
+    uint32_t lba = static_cast<uint32_t>(first.image.size() / 2048) + gap;
     iso_layout second = iso_image(files, false, lba);
     const size_t big = 1;  // INTER02.SND, of many sectors
     size_t own = size_t{second.data_lba[big] - lba} * 2048;
@@ -162,6 +171,16 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
                 sector_size);
   };
 
+  // A second session of two data tracks: the volume to read, then one of
+  // other files, which a reader that takes the session's last track lists.
+  const rip_disc last_two_data = [&] {
+    const uint32_t lba = after_old;
+    const bytes volume = iso_image(files, true, lba).image;
+    const uint32_t next = lba + static_cast<uint32_t>(volume.size() / 2048);
+    return disc({data_track(old_volume, 1, 0, 1), data_track(volume, 2, lba, 2),
+                 data_track(iso_image({other}, false, next).image, 1, next, 2)},
+                2352);
+  }();
   struct row {
     const char* what;
     std::function<std::string()> make;  // writes the image, gives the path to map
@@ -176,6 +195,31 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
     fs::create_directories(p.parent_path());
     std::ofstream(p, std::ios::binary)
         .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  };
+  // A two-session disc as BIN/CUE with REM SESSION lines: one FILE for the
+  // disc or one a session, Mode 1 or (for the odd stems) Mode 2, with the
+  // first session's lead-out stated or not.
+  auto keeping_sheet = [&](const std::string& stem, rip_disc d, bool one_file,
+                           const std::string& lead_out) {
+    const int mode = stem.back() % 2 == 0 ? 2 : 1;
+    for (rip_disc_track& k : d.tracks) k.mode = mode;
+    const bytes one = rip_track_sectors(d.tracks[0], 2352);
+    const bytes two = rip_track_sectors(d.tracks[1], 2352);
+    const std::string word = mode == 1 ? "MODE1/2352" : "MODE2/2352";
+    std::string s = "REM SESSION 01\nFILE \"" + stem + (one_file ? ".bin" : "-1.bin") +
+                    "\" BINARY\n  TRACK 01 " + word + "\n    INDEX 01 00:00:00\n";
+    if (!lead_out.empty()) s += "REM LEAD-OUT " + lead_out + "\n";
+    s += "REM SESSION 02\n";
+    if (one_file) {
+      file(stem + ".bin", cat(one, two));
+    } else {
+      file(stem + "-1.bin", one);
+      file(stem + "-2.bin", two);
+      s += "FILE \"" + stem + "-2.bin\" BINARY\n";
+    }
+    s += "  TRACK 02 " + word + "\n    INDEX 01 " +
+         (one_file ? msf(one.size() / 2352) : "00:00:00") + "\n";
+    return file(stem + ".cue", bytes(s.begin(), s.end()));
   };
   std::vector<row> rows = {
       {"the folder itself", [&] { return fixture.path; }},
@@ -381,6 +425,40 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
          EXPECT_TRUE(ccd_write(two_volumes_m2, t, "relative", ccd_gaps::left_out_file_index));
          return t + "/relative.img";
        }},
+      {"CloneCD: the .img keeping session 2's first pregap, INDEX 1 on the disc's count",
+       [&] {
+         EXPECT_TRUE(ccd_write(two_volumes_m2, t, "pregap", ccd_gaps::pregap_kept));
+         return t + "/pregap.ccd";
+       }},
+      {"CloneCD: the .img keeping session 2's first pregap, INDEX 1 from its session, named itself",
+       [&] {
+         EXPECT_TRUE(ccd_write(two_volumes_m2, t, "pregap2", ccd_gaps::pregap_kept_session_index));
+         return t + "/pregap2.img";
+       }},
+      {"CloneCD: a crafted INDEX 1 that finds an image kept as a file of session 2",
+       [&] {
+         // Session 2 keeps an ISO image as a file; INDEX 1 is made to put
+         // the track where that file's volume descriptor is at sector 16.
+         std::vector<iso_file> with_inner = files;
+         iso_file inner;
+         inner.name = "INNER.ISO";
+         inner.data = iso_image({other}, false).image;
+         with_inner.push_back(inner);
+         const uint32_t lba = rip_next_session(old_end);
+         const iso_layout second = iso_image(with_inner, false, lba);
+         EXPECT_TRUE(ccd_write(
+             disc({data_track(old_volume, 1, 0, 1), data_track(second.image, 1, lba, 2)}, 2352), t,
+             "crafted", ccd_gaps::pregap_kept));
+         // Session 1's sectors, the kept pregap, then the track.
+         const uint32_t inner_at = old_end + 150 + (second.data_lba.back() - lba);
+         bytes c = read_bytes(t + "/crafted.ccd");
+         std::string text(c.begin(), c.end());
+         const std::string key = "[TRACK 2]\r\nMODE=1\r\nINDEX 1=";
+         const size_t at = text.find(key) + key.size();
+         text.replace(at, text.find('\r', at) - at, std::to_string(inner_at));
+         EXPECT_TRUE(write_bytes(t + "/crafted.ccd", bytes(text.begin(), text.end())));
+         return t + "/crafted.ccd";
+       }},
       {"CloneCD: an upper-case X.IMG beside its X.CCD, a second session",
        [&] {
          EXPECT_TRUE(ccd_write(two_volumes_m2, t, "UPPER"));
@@ -420,6 +498,30 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
          EXPECT_TRUE(mds_write(d, t, "cooked", "Other Name.MDF"));
          return t + "/cooked.mds";
        }},
+      {"Alcohol: a last session of two data tracks, its first read",
+       [&] {
+         EXPECT_TRUE(mds_write(last_two_data, t, "two-data"));
+         return t + "/two-data.mds";
+       }},
+      {"Nero 2: disc-at-once, a last session of two data tracks, its first read",
+       [&] { return file("two-data.nrg", nrg_image(last_two_data, 2)); }},
+      {"CloneCD: a last session of two data tracks, its first read",
+       [&] {
+         EXPECT_TRUE(ccd_write(last_two_data, t, "two-data"));
+         return t + "/two-data.ccd";
+       }},
+      {"Alcohol: the .mds, audio before the data in one session",
+       [&] {
+         EXPECT_TRUE(mds_write(
+             disc({audio, data_track(iso_image(files, true, 300).image, 1, 300, 1)}, 2352), t,
+             "audio-first"));
+         return t + "/audio-first.mds";
+       }},
+      {"Alcohol: the .mds, audio, then Mode 2 in 2336-byte sectors in a second session",
+       [&] {
+         EXPECT_TRUE(mds_write(disc(enhanced_m2.tracks, 2336), t, "m2336"));
+         return t + "/m2336.mds";
+       }},
       {"Alcohol: a renamed pair, whose footer names the .mdf by its old name",
        [&] {
          EXPECT_TRUE(mds_write(single_m1, t, "before", "before.mdf"));
@@ -434,6 +536,14 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
        }},
       {"Nero 2: a second session that keeps a file of the first",
        [&] { return file("keeping.nrg", nrg_image(keeping(2048), 2)); }},
+      {"cue: a FILE a session, Mode 1, a second session that keeps a file of the first",
+       [&] { return keeping_sheet("keep1", keeping(2352), false, ""); }},
+      {"cue: one FILE, Mode 2, a second session that keeps a file of the first",
+       [&] { return keeping_sheet("keep2", keeping(2352), true, ""); }},
+      {"cue: one FILE, Mode 1, REM LEAD-OUT of 30 seconds, keeping a file of the first",
+       [&] { return keeping_sheet("keep3", keeping(2352, 2250 + 4500 + 150), true, "00:30:00"); }},
+      {"cue: a FILE a session, Mode 2, REM LEAD-OUT of 30 seconds, keeping a file of the first",
+       [&] { return keeping_sheet("keep4", keeping(2352, 2250 + 4500 + 150), false, "00:30:00"); }},
       {"an .mdf alone, raw sectors of 2448 bytes",
        [&] {
          rip_disc_track s = data_track(iso, 1, 0, 1);
@@ -449,6 +559,8 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
        [&] { return file("m2336.nrg", nrg_image(disc(enhanced_m2.tracks, 2336), 2)); }},
       {"Nero 1: track-at-once, Mode 2 in 2336-byte sectors after an older session",
        [&] { return file("m2336tao.nrg", nrg_image(disc(two_volumes_m2.tracks, 2336), 1, true)); }},
+      {"Nero 2: disc-at-once, audio with subchannel (mode 0x10), then Mode 2 in a second session",
+       [&] { return file("sub.nrg", nrg_image(disc(enhanced_m2.tracks, 2448), 2)); }},
       {"Nero 1: disc-at-once, Mode 1 in 2352-byte sectors",
        [&] { return file("v1.nrg", nrg_image(single_m1, 1)); }},
       {"Nero 2: track-at-once, Mode 2 Form 1 in 2048-byte sectors, after an older session",
@@ -478,6 +590,153 @@ TEST(DiscImages, EveryKindOfImageGivesTheFolderResult) {
                         "FILE \"" + sjis("ソ表\\ボイス.bin") + "\" BINARY\nTRACK 01 MODE1/2352\n";
                     return file("p.cue", bytes(s.begin(), s.end()));
                   }});
+  // CHD images that chdman makes of our own rips, each codec alone and
+  // mixed; stored and left-out pregaps; audio around the data track.
+  auto chd = [&](const std::string& cue, const std::string& codec) {
+    const std::string out = t + "/" + cue + "." + codec + ".chd";
+    const std::string cmd = "chdman createcd -f -c " + codec + " -i '" + t + "/" + cue + "' -o '" +
+                            out + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return out;
+  };
+  auto sheet = [&](const std::string& name, const std::string& text) {
+    file(name, bytes(text.begin(), text.end()));
+  };
+#ifdef VV_CHD_WRITER
+  // What chdman 0.251 cannot write, by our own writer: cdzs and zstd
+  // hunks, every codec in turn, the map before the hunks.
+  auto ours = [&](const std::string& in, const std::string& options, const std::string& name) {
+    const std::string out = t + "/" + name;
+    const std::string cmd =
+        std::string(VV_CHD_WRITER) + " " + in + " " + options + " '" + out + "' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return out;
+  };
+#endif
+  // The older forms of the track list, in place of chdman's CHT2 entry:
+  // CHTR text without gaps, and CHCD binary (the track count, then type,
+  // subcode type, data size, subcode size, frames and padding a track).
+  auto retagged = [&](const std::string& name, const std::function<void(bytes&, size_t)>& edit) {
+    file("chd7.bin", raw_from_cooked(iso, 1));
+    sheet("chd7.cue", "FILE chd7.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
+    bytes c = read_bytes(chd("chd7.cue", "cdlz"));
+    edit(c, static_cast<size_t>(be64_of(c, 48)));
+    return file(name, c);
+  };
+  if (chd_codecs_built()) {
+    const std::pair<const char*, const char*> codecs[] = {
+        {"none", "CHD, no codec: one Mode 1 track"},
+        {"cdlz", "CHD, cdlz: one Mode 1 track"},
+        {"cdzl", "CHD, cdzl: one Mode 1 track"},
+        {"cdfl", "CHD, cdfl: one Mode 1 track"},
+        {"cdlz,cdzl,cdfl", "CHD, cdlz, cdzl and cdfl mixed: one Mode 1 track"}};
+    for (const auto& [codec, what] : codecs) {
+      rows.push_back({what, [&, codec] {
+                        file("chd1.bin", raw_from_cooked(iso, 1));
+                        sheet("chd1.cue",
+                              "FILE chd1.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
+                        return chd("chd1.cue", codec);
+                      }});
+    }
+    rows.push_back({"CHD of a DVD (DVD metadata): lzma, zlib and flac hunks", [&] {
+                      // chdman 0.251 makes no DVD CHD; it writes the ISO's sectors as
+                      // one, marks it so and compresses the copy.
+                      const std::string raw = t + "/dvd0.chd", out = t + "/dvd.chd";
+                      const std::string cmd =
+                          "chdman createraw -f -hs 4096 -us 2048 -c none -i '" + t +
+                          "/joliet.iso' -o '" + raw + "' && chdman addmeta -i '" + raw +
+                          "' -t 'DVD ' -vt '' && chdman copy -f -c lzma,zlib,flac -i '" + raw +
+                          "' -o '" + out + "'";
+                      EXPECT_EQ(std::system(("(" + cmd + ") >/dev/null 2>&1").c_str()), 0) << cmd;
+                      return out;
+                    }});
+#ifdef VV_CHD_WRITER
+    rows.push_back(
+        {"CHD by our writer: cdzs alone, the map before the hunks", [&] {
+           file("w1.bin", raw_from_cooked(iso, 1));
+           sheet("w1.cue", "FILE \"w1.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
+           return ours("--cue '" + t + "/w1.cue'", "--codecs cdzs --map-first", "w1.chd");
+         }});
+    rows.push_back({"CHD by our writer: cdzs, cdlz, cdzl, cdfl in turn, audio first", [&] {
+                      file("w2.bin", cat(raw_audio(300), raw_from_cooked(from_disc_start, 1, 300)));
+                      sheet("w2.cue",
+                            "FILE \"w2.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                            "TRACK 02 MODE1/2352\nINDEX 01 00:04:00\n");
+                      return ours("--cue '" + t + "/w2.cue'",
+                                  "--codecs cdzs,cdlz,cdzl,cdfl --rotate", "w2.chd");
+                    }});
+    rows.push_back({"CHD by our writer: a DVD of zstd, zlib, lzma and flac hunks in turn", [&] {
+                      return ours("--iso '" + t + "/joliet.iso'",
+                                  "--codecs zstd,zlib,lzma,flac --rotate", "w3.chd");
+                    }});
+#endif
+    rows.push_back({"CHD: the track list as CHTR text", [&] {
+                      return retagged("chtr.chd", [](bytes& c, size_t m) { c[m + 3] = 'R'; });
+                    }});
+    rows.push_back({"CHD: the track list as CHCD binary", [&] {
+                      const uint32_t frames = static_cast<uint32_t>(iso.size() / 2048);
+                      return retagged("chcd.chd", [&](bytes& c, size_t m) {
+                        std::memcpy(&c[m], "CHCD", 4);
+                        c[m + 5] = 0;
+                        c[m + 6] = 0;
+                        c[m + 7] = 28;
+                        const uint32_t v[7] = {1, 1, 0, 2352, 0, frames, (4 - frames % 4) % 4};
+                        for (size_t k = 0; k < 7; ++k) put_be32(c, m + 16 + 4 * k, v[k]);
+                      });
+                    }});
+    rows.push_back(
+        {"CHD: audio before (sectors counted from the disc) and after the data", [&] {
+           file("chd2.bin",
+                cat(cat(raw_audio(300), raw_from_cooked(from_disc_start, 1, 300)), raw_audio(100)));
+           const size_t end = 300 + from_disc_start.size() / 2048;
+           sheet("chd2.cue",
+                 "FILE chd2.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                 "TRACK 02 MODE1/2352\nINDEX 01 00:04:00\nTRACK 03 AUDIO\nINDEX 01 " +
+                     msf(end) + "\n");
+           return chd("chd2.cue", "cdlz");
+         }});
+    rows.push_back({"CHD: Mode 2 Form 1", [&] {
+                      file("chd3.bin", raw_from_cooked(plain, 2));
+                      sheet("chd3.cue",
+                            "FILE chd3.bin BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\n");
+                      return chd("chd3.cue", "cdzl");
+                    }});
+    rows.push_back({"CHD: the data track's pregap stored, sectors counted from the disc", [&] {
+                      file("chd4a.bin", raw_audio(300));
+                      file("chd4b.bin", cat(raw_audio(150), from_disc(450)));
+                      sheet("chd4.cue",
+                            "FILE chd4a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                            "FILE chd4b.bin BINARY\nTRACK 02 MODE1/2352\nINDEX 00 00:00:00\n"
+                            "INDEX 01 00:02:00\n");
+                      return chd("chd4.cue", "cdlz");
+                    }});
+    rows.push_back({"CHD: the data track's pregap left out (PREGAP)", [&] {
+                      file("chd5a.bin", raw_audio(301));
+                      file("chd5b.bin", from_disc(451));
+                      sheet("chd5.cue",
+                            "FILE chd5a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                            "FILE chd5b.bin BINARY\nTRACK 02 MODE1/2352\nPREGAP 00:02:00\n"
+                            "INDEX 01 00:00:00\n");
+                      return chd("chd5.cue", "cdfl");
+                    }});
+    rows.push_back({"CHD: an audio track's postgap before the data track", [&] {
+                      file("chd8a.bin", raw_audio(302));
+                      file("chd8b.bin", from_disc(452));
+                      sheet("chd8.cue",
+                            "FILE chd8a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n"
+                            "POSTGAP 00:02:00\nFILE chd8b.bin BINARY\nTRACK 02 MODE1/2352\n"
+                            "INDEX 01 00:00:00\n");
+                      return chd("chd8.cue", "cdzl");
+                    }});
+    rows.push_back({"CHD: an older volume's data track, then the one read", [&] {
+                      file("chd6a.bin", raw_from_cooked(old_volume, 1));
+                      file("chd6b.bin", from_disc(old_end));
+                      sheet("chd6.cue",
+                            "FILE chd6a.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n"
+                            "FILE chd6b.bin BINARY\nTRACK 02 MODE1/2352\nINDEX 01 00:00:00\n");
+                      return chd("chd6.cue", "cdlz,cdzl");
+                    }});
+  }
 #endif
 
   temp_dir ref_out;
@@ -520,6 +779,10 @@ struct small_disc {
   }
 };
 
+// Where a CHD image's first metadata entry and its hunk map lie.
+[[maybe_unused]] size_t meta_of(const bytes& b) { return static_cast<size_t>(be64_of(b, 48)); }
+[[maybe_unused]] size_t map_of(const bytes& b) { return static_cast<size_t>(be64_of(b, 40)); }
+
 const std::string k_inter_ok = "done > INTER01_01.WAV\nSuccess > INTER01\n\n";
 const std::string k_last_ok = "done > LAST_01.WAV\nSuccess > LAST\n\n";
 
@@ -537,6 +800,8 @@ TEST(DiscImages, DamagedAndOddImages) {
     std::function<std::string(const std::string& dir)> make;  // gives the path to map
     std::string out;                                          // after the dialogue
     int status;
+    // Standard error when checked, with the path mapped as "<path>".
+    const char* err = nullptr;
   };
   auto put = [](const std::string& path, const bytes& b) {
     EXPECT_TRUE(write_bytes(path, b));
@@ -658,6 +923,35 @@ TEST(DiscImages, DamagedAndOddImages) {
          return put(t + "/v.iso", l.image);
        },
        k_inter_ok + k_last_ok + "@LISTING_FAILED@", 255},
+      {"a root directory cut off before its first voice file: why, and reading failed",
+       [&](const std::string& t) {
+         // Fillers enough that the root's first sector names no voice file;
+         // the image ends after that sector.
+         for (int n = 40; n < 80; ++n) {
+           iso_layout l = with(
+               [n](std::vector<iso_file>& f) {
+                 std::vector<iso_file> all;
+                 for (int i = 0; i < n; ++i) {
+                   iso_file x;
+                   x.name = std::string("F") + static_cast<char>('A' + i / 26) +
+                            static_cast<char>('A' + i % 26) + ".TXT";
+                   x.data = bytes(1, 'x');
+                   all.push_back(x);
+                 }
+                 all.insert(all.end(), f.begin(), f.end());
+                 f = all;
+               },
+               false);
+           if (l.record_at[static_cast<size_t>(n)] / 2048 != l.root_lba + 1u) continue;
+           l.image.resize((size_t{l.root_lba} + 1) * 2048);
+           return put(t + "/v.iso", l.image);
+         }
+         ADD_FAILURE() << "no filler count puts the first voice file in the root's second sector";
+         return std::string();
+       },
+       "@LISTING_FAILED@", 255,
+       "velmora-voice: VELMORA_DRIVE_@ is <path>, an ISO image whose root directory cannot be "
+       "read to its end\n"},
       {"an enhanced descriptor before the Joliet one: the Joliet names",
        [&](const std::string& t) {
          std::vector<iso_file> f = d.files();
@@ -886,6 +1180,15 @@ TEST(DiscImages, DamagedAndOddImages) {
     }
     EXPECT_EQ(res.out, dialogue_head() + want);
     EXPECT_EQ(res.status, r.status);
+#ifndef _WIN32
+    // Standard error is not captured there.
+    if (r.err != nullptr) {
+      std::string err = r.err;
+      err.replace(err.find('@'), 1, 1, test_drive_letter());
+      err.replace(err.find("<path>"), 6, path);
+      EXPECT_EQ(res.err, err);
+    }
+#endif
     if (r.out.find(k_last_ok) != std::string::npos) {
       EXPECT_EQ(read_bytes(out.file("LAST_01.WAV")), expected_wav(d.last, 33000));
     }
@@ -976,6 +1279,134 @@ TEST(DiscImages, CueSheetsThatAreRefused) {
 }
 
 #ifndef _WIN32
+// A CHD hunk that fails its CRC or does not decode fails the voice file whose
+// bytes it holds, with the read-failed message; the other files are read.
+TEST(DiscImages, ADamagedChdHunkFailsOnlyTheFileItHolds) {
+  if (!chd_codecs_built()) GTEST_SKIP() << "a build without the codec libraries reads no CHD";
+  iso_file a, b;
+  a.name = "INTER01.SND";
+  a.data = snd_file({tone(20000, 1)});  // 20 sectors: whole hunks of its own
+  const std::vector<int16_t> last = tone(3000, 2);
+  b.name = "LAST.SND";
+  b.data = snd_file({last});
+  iso_layout l = iso_image({a, b}, false);
+  l.image.resize(300 * 2048);
+  // The hunk of 8 frames that holds INTER01's sectors 8 to 15.
+  const uint64_t hunk = (l.data_lba[0] + 8) / 8;
+  struct row {
+    const char* what;
+    std::function<void(bytes& chd, uint64_t at, uint32_t length)> damage;  // its stored bytes
+  };
+  const row rows[] = {
+      {"a byte of the hunk changed: its CRC fails",
+       [](bytes& c, uint64_t at, uint32_t n) { c[at + n / 2] ^= 0x01; }},
+      {"the hunk's bytes zeroed: it does not decode",
+       [](bytes& c, uint64_t at, uint32_t n) {
+         std::fill(c.begin() + static_cast<long>(at), c.begin() + static_cast<long>(at + n), 0);
+       }},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    temp_dir t, out;
+    ASSERT_TRUE(write_bytes(t.file("v.bin"), raw_from_cooked(l.image, 1)));
+    const std::string cue = "FILE v.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n";
+    ASSERT_TRUE(write_bytes(t.file("v.cue"), bytes(cue.begin(), cue.end())));
+    const std::string cmd = "chdman createcd -f -c cdzl -i '" + t.file("v.cue") + "' -o '" +
+                            t.file("v.chd") + "' >/dev/null 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    bytes c = read_bytes(t.file("v.chd"));
+    chd_header h;
+    ASSERT_EQ(chd_read_header(c.data(), c.size(), &h), 0);
+    const size_t map = static_cast<size_t>(h.map_offset);
+    std::vector<chd_hunk> m;
+    const size_t map_bytes =
+        size_t{c[map]} << 24 | size_t{c[map + 1]} << 16 | size_t{c[map + 2]} << 8 | c[map + 3];
+    ASSERT_EQ(chd_decode_map(h, &c[map], &c[map + 16], map_bytes, &m), 0);
+    ASSERT_LT(m[hunk].kind, k_hunk_self);  // stored in the file, compressed or not
+    r.damage(c, m[hunk].offset, m[hunk].length);
+    ASSERT_TRUE(write_bytes(t.file("v.chd"), c));
+    run_result res = run_on_image(t.file("v.chd"), out.path);
+    EXPECT_EQ(res.out, dialogue_head() + k_read_failed + "Failure > INTER01.SND\n\n" + k_last_ok);
+    EXPECT_EQ(res.status, 0);
+    EXPECT_EQ(list_dir(out.path), "LAST_01.WAV");
+    EXPECT_EQ(read_bytes(out.file("LAST_01.WAV")), expected_wav(last, 33000));
+  }
+}
+
+#ifdef VV_CHD_WRITER
+// A file cut short after its map (which our writer can put first) loses its
+// last hunks: the voice file whose bytes lay there fails, the others are read.
+TEST(DiscImages, AChdHunkOutsideTheFileFailsOnlyItsFile) {
+  if (!chd_codecs_built()) GTEST_SKIP() << "a build without the codec libraries reads no CHD";
+  const small_disc d;
+  temp_dir t, out;
+  ASSERT_TRUE(write_bytes(t.file("v.iso"), iso_image(d.files(), false).image));
+  const std::string cmd = std::string(VV_CHD_WRITER) + " --iso '" + t.file("v.iso") +
+                          "' --map-first --store all --cut -100 '" + t.file("v.chd") + "'";
+  ASSERT_EQ(std::system((cmd + " >/dev/null 2>&1").c_str()), 0) << cmd;
+  run_result res = run_on_image(t.file("v.chd"), out.path);
+  EXPECT_EQ(res.out, dialogue_head() + k_inter_ok + k_read_failed + "Failure > LAST.SND\n\n");
+  EXPECT_EQ(res.status, 0);
+  EXPECT_EQ(list_dir(out.path), "INTER01_01.WAV");
+  EXPECT_EQ(read_bytes(out.file("INTER01_01.WAV")), expected_wav(d.inter, 11000));
+}
+
+// Hunks stored as copies of an earlier one give that one's bytes; when the
+// one copied is damaged, every file that holds a copy of it fails too.
+TEST(DiscImages, ChdHunksStoredAsCopiesOfAnother) {
+  if (!chd_codecs_built()) GTEST_SKIP() << "a build without the codec libraries reads no CHD";
+  iso_file a, b;
+  a.name = "INTER01.SND";
+  const std::vector<int16_t> level(40000, 0x1234);  // every hunk of it the same bytes
+  a.data = snd_file({level});
+  const std::vector<int16_t> last = tone(3000, 2);
+  b.name = "LAST.SND";
+  b.data = snd_file({last});
+  const iso_layout l = iso_image({a, b}, false);
+  for (bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "the hunk copied damaged" : "whole");
+    temp_dir t, out;
+    ASSERT_TRUE(write_bytes(t.file("v.iso"), l.image));
+    // A DVD's hunks of two sectors: those past INTER01's first copy the one
+    // after it, as the writer's layout says.
+    const std::string writer = std::string(VV_CHD_WRITER) + " --iso '" + t.file("v.iso") + "'";
+    const std::string layout = t.file("layout.txt");
+    ASSERT_EQ(
+        std::system((writer + " --layout '" + t.file("v.chd") + "' > '" + layout + "'").c_str()),
+        0);
+    std::ifstream in(layout);
+    std::string word, kind;
+    uint64_t hunk = 0, source = 0, copies = 0, copied = 0;
+    while (in >> word >> hunk >> kind) {
+      std::string rest;
+      std::getline(in, rest);
+      if (kind != "self" || hunk * 2 < l.data_lba[0] + 2) continue;
+      source = std::stoull(rest);
+      if (copied == 0) copied = source;
+      copies += source == copied;
+    }
+    ASSERT_GE(copies, 8u);
+    if (damaged) {
+      ASSERT_EQ(std::system((writer + " --flip-hunk " + std::to_string(copied) + ":5 '" +
+                             t.file("v.chd") + "'")
+                                .c_str()),
+                0);
+    }
+    run_result res = run_on_image(t.file("v.chd"), out.path);
+    EXPECT_EQ(res.status, 0);
+    if (damaged) {
+      EXPECT_EQ(res.out, dialogue_head() + k_read_failed + "Failure > INTER01.SND\n\n" + k_last_ok);
+      EXPECT_EQ(list_dir(out.path), "LAST_01.WAV");
+    } else {
+      EXPECT_EQ(res.out,
+                dialogue_head() + "done > INTER01_01.WAV\nSuccess > INTER01\n\n" + k_last_ok);
+      EXPECT_EQ(read_bytes(out.file("INTER01_01.WAV")), expected_wav(level, 11000));
+    }
+    EXPECT_EQ(read_bytes(out.file("LAST_01.WAV")), expected_wav(last, 33000));
+  }
+}
+#endif
+
 // A refusal keeps standard output as it is and says on standard error what was
 // recognised and what failed; no refusal reads an older session instead.
 TEST(DiscImages, RefusalsSayWhy) {
@@ -1007,11 +1438,34 @@ TEST(DiscImages, RefusalsSayWhy) {
     const char* what;
     std::function<std::string(const std::string& dir)> make;  // gives the path to map
     std::string reason;  // after "VELMORA_DRIVE_D is <path>, "; <dir> is the folder
+    bool chd = false;    // refused as a CHD in a build that reads none
   };
+  // CHD images that chdman makes of the small disc, then damaged. The
+  // volume is padded: chdman 0.251 writes a map that it cannot read itself
+  // for a CHD of a few hunks.
+  bytes padded = volume;
+  padded.resize(300 * 2048);
+  auto chd_of = [&](const std::string& t, const std::string& cue, const char* codec) {
+    EXPECT_TRUE(write_bytes(t + "/v.bin", raw_from_cooked(padded, 1)));
+    put(t + "/x.cue", cue);
+    const std::string cmd = std::string("chdman createcd -f -c ") + codec + " -i '" + t +
+                            "/x.cue' -o '" + t + "/x.chd' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0);
+    return t + "/x.chd";
+  };
+  auto chd_patched = [&](const std::string& t, const std::function<void(bytes&)>& patch) {
+    const std::string path =
+        chd_of(t, "FILE v.bin BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n", "cdlz,cdzl");
+    bytes b = read_bytes(path);
+    patch(b);
+    EXPECT_TRUE(write_bytes(path, b));
+    return path;
+  };
+  const std::string k_chd_damaged = "a CHD image whose header, hunk map or metadata is damaged";
   const std::string generic =
-      "which cannot be opened as a disc image (ISO, raw BIN/IMG, cue sheet, CloneCD, Alcohol or "
-      "Nero)";
-  const row rows[] = {
+      "which cannot be opened as a disc image (ISO, raw BIN/IMG, cue sheet, CloneCD, Alcohol, "
+      "Nero or CHD)";
+  std::vector<row> rows = {
       {"a text file", [&](const std::string& t) { return put(t + "/notes.txt", "hello\n"); },
        generic},
       {"an ISO without a primary volume descriptor",
@@ -1040,6 +1494,42 @@ TEST(DiscImages, RefusalsSayWhy) {
       {"a sheet without a data track",
        [&](const std::string& t) { return sheet(t, "FILE v.iso BINARY\nTRACK 01 AUDIO\n"); },
        "a cue sheet without a data track"},
+      {"a sheet of CDG tracks only",
+       [&](const std::string& t) { return sheet(t, "FILE v.iso BINARY\nTRACK 01 CDG\n"); },
+       "a cue sheet without a data track"},
+      {"a sheet whose data file is a folder",
+       [&](const std::string& t) {
+         fs::create_directory(t + "/CD.bin");
+         return put(t + "/x.cue", "FILE \"CD.bin\" BINARY\nTRACK 01 MODE1/2352\n");
+       },
+       "a cue sheet whose data file CD.bin in <dir>/ is no regular file"},
+      {"a sheet of several files: the data track's file is named, not the one before",
+       [&](const std::string& t) {
+         return put(t + "/x.cue",
+                    "FILE a.bin BINARY\nTRACK 01 AUDIO\nFILE gone.bin BINARY\nTRACK 02 MODE1/2352\n"
+                    "FILE b.bin BINARY\nTRACK 03 AUDIO\n");
+       },
+       "a cue sheet whose data file gone.bin is not in <dir>/"},
+      {"a bare name followed by a word that is no type",
+       [&](const std::string& t) { return sheet(t, "FILE v.iso AUDIO\nTRACK 01 MODE1/2048\n"); },
+       "a cue sheet whose line 1 is malformed"},
+      {"a TRACK of no known mode",
+       [&](const std::string& t) { return sheet(t, "FILE v.iso BINARY\nTRACK 01 MODE3/2352\n"); },
+       "a cue sheet whose line 2 is malformed"},
+      {"a malformed REM LEAD-OUT time",
+       [&](const std::string& t) {
+         return sheet(t,
+                      "FILE v.iso BINARY\nTRACK 01 MODE1/2048\nREM LEAD-OUT 01:30\nREM SESSION 02\n"
+                      "TRACK 02 MODE1/2048\n");
+       },
+       "a cue sheet whose line 3 is malformed"},
+      {"a mode refusal names the track by its TRACK line",
+       [&](const std::string& t) {
+         return sheet(t,
+                      "FILE v.iso BINARY\nTRACK 01 AUDIO\nREM SESSION 02\nTRACK 07 MODE2/2324\n");
+       },
+       "a cue sheet whose last session's first data track (track 7, mode MODE2/2324) is in a mode "
+       "that is not read"},
       {"a sheet whose last session's data track is of a mode not read",
        [&](const std::string& t) {
          return sheet(t,
@@ -1066,11 +1556,87 @@ TEST(DiscImages, RefusalsSayWhy) {
       {"a sheet with a track before any file",
        [&](const std::string& t) { return sheet(t, "REM x\nTRACK 01 MODE1/2048\n"); },
        "a cue sheet whose line 2 is malformed"},
-      {"a CHD file",
+      {"a CHD file whose header is damaged",
        [&](const std::string& t) {
          return put(t + "/disc.chd", std::string("MComprHD") + std::string(200, '\x01'));
        },
-       "a CHD image, which is not read: run `chdman extractcd` to get a BIN/CUE pair first"},
+       k_chd_damaged, true},
+      {"a CHD image of version 3",
+       [&](const std::string& t) {
+         return put(t + "/v3.chd",
+                    std::string("MComprHD\0\0\0\x78\0\0\0\x03", 16) + std::string(104, '\0'));
+       },
+       "a CHD image of version 3, which is not read: run chdman copy to bring it to version 5",
+       true},
+      {"a CHD image of version 4",
+       [&](const std::string& t) {
+         return put(t + "/v4.chd",
+                    std::string("MComprHD\0\0\0\x6c\0\0\0\x04", 16) + std::string(92, '\0'));
+       },
+       "a CHD image of version 4, which is not read: run chdman copy to bring it to version 5",
+       true},
+      {"a CHD image made against a parent",
+       [&](const std::string& t) { return chd_patched(t, [](bytes& b) { b[104 + 7] = 0x5A; }); },
+       "a CHD made against a parent image, which is not read: run chdman copy to make it whole",
+       true},
+      {"a CHD image of a hard disk",
+       [&](const std::string& t) {
+         const std::string cmd =
+             "chdman createhd -f -s 65536 -o '" + t + "/hd.chd' >/dev/null 2>&1";
+         EXPECT_EQ(std::system(cmd.c_str()), 0);
+         return t + "/hd.chd";
+       },
+       "a CHD image of a hard disk, not of a CD or DVD", true},
+      {"a CHD image of a laserdisc",
+       [&](const std::string& t) {
+         return chd_patched(t, [](bytes& b) { std::memcpy(&b[meta_of(b)], "AVLD", 4); });
+       },
+       "a CHD image of a laserdisc, not of a CD or DVD", true},
+      {"a CHD image of a GD-ROM",
+       [&](const std::string& t) {
+         return chd_patched(t, [](bytes& b) { std::memcpy(&b[meta_of(b)], "CHGD", 4); });
+       },
+       "a CHD image of a GD-ROM, which is not read", true},
+      {"a CHD image that names a codec not read, its bytes shown escaped",
+       [&](const std::string& t) {
+         return chd_patched(t, [](bytes& b) { std::memcpy(&b[28], "av\x1bu", 4); });
+       },
+       "a CHD image compressed with the codec av\\x1Bu, which is not read", true},
+      {"a CHD image whose hunk map fails its check",
+       [&](const std::string& t) {
+         return chd_patched(t, [](bytes& b) { b[map_of(b) + 20] ^= 0x10; });
+       },
+       k_chd_damaged, true},
+      {"a CHD image whose metadata chain loops",
+       [&](const std::string& t) {
+         return chd_patched(t, [](bytes& b) {
+           const size_t m = meta_of(b);
+           for (int k = 0; k < 8; ++k) b[m + 8 + k] = b[48 + k];
+         });
+       },
+       k_chd_damaged, true},
+      {"a CHD image cut short before its hunk map",
+       [&](const std::string& t) {
+         return chd_patched(t, [](bytes& b) { b.resize(map_of(b) + 12); });
+       },
+       "a CHD image that is cut short (it ends before its hunk map or metadata)", true},
+      {"a CHD image whose data track's type is not known, a control byte in it",
+       [&](const std::string& t) {
+         return chd_patched(t, [](bytes& b) {
+           const std::string from = "TYPE:MODE1_RAW";
+           auto at = std::search(b.begin(), b.end(), from.begin(), from.end());
+           EXPECT_NE(at, b.end());
+           at[10] = 0x1b;
+         });
+       },
+       "a CHD image whose data track (track 1, type MODE1\\x1bRAW) is in a mode that is not read",
+       true},
+      {"a CHD image of audio alone",
+       [&](const std::string& t) {
+         EXPECT_TRUE(write_bytes(t + "/a.bin", bytes(2352 * 40, 0x11)));
+         return chd_of(t, "FILE a.bin BINARY\nTRACK 01 AUDIO\nINDEX 01 00:00:00\n", "cdfl");
+       },
+       "a CHD image without a data track", true},
       {"a CloneCD descriptor whose .img is missing",
        [&](const std::string& t) {
          EXPECT_TRUE(ccd_write(two, t, "x"));
@@ -1150,6 +1716,20 @@ TEST(DiscImages, RefusalsSayWhy) {
          return t + "/v.iso";
        },
        ""},
+      {"a disc-at-once Nero image whose last session's data track is of a mode not read",
+       [&](const std::string& t) {
+         rip_disc c = two;
+         c.sector_size = 2048;
+         bytes n = nrg_image(c, 2);
+         // The second DAOX chunk's one track: its mode, after the header.
+         const char id[] = "DAOX";
+         auto at = std::find_end(n.begin(), n.end(), id, id + 4);
+         n[static_cast<size_t>(at - n.begin()) + 8 + 22 + 14] = 0x04;
+         EXPECT_TRUE(write_bytes(t + "/x.nrg", n));
+         return t + "/x.nrg";
+       },
+       "a Nero image whose last session's first data track (track 2, mode 0x04) is in a mode that "
+       "is not read"},
       {"a Nero image without a data track",
        [&](const std::string& t) {
          rip_disc c;
@@ -1161,6 +1741,46 @@ TEST(DiscImages, RefusalsSayWhy) {
        },
        "a Nero image without a data track"},
   };
+#ifdef VV_CHD_WRITER
+  // What chdman 0.251 cannot write, by our own writer.
+  auto ours = [&](const std::string& t, const std::string& options) {
+    EXPECT_TRUE(write_bytes(t + "/v.bin", raw_from_cooked(padded, 1)));
+    put(t + "/x.cue", "FILE \"v.bin\" BINARY\nTRACK 01 MODE1/2352\nINDEX 01 00:00:00\n");
+    const std::string cmd = std::string(VV_CHD_WRITER) + " --cue '" + t + "/x.cue' " + options +
+                            " '" + t + "/x.chd' >/dev/null 2>&1";
+    EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+    return t + "/x.chd";
+  };
+  const std::vector<row> written = {
+      {"a CHD of version 3 by our writer",
+       [&](const std::string& t) { return ours(t, "--version 3"); },
+       "a CHD image of version 3, which is not read: run chdman copy to bring it to version 5",
+       true},
+      {"a CHD of version 4 by our writer",
+       [&](const std::string& t) { return ours(t, "--version 4"); },
+       "a CHD image of version 4, which is not read: run chdman copy to bring it to version 5",
+       true},
+      {"a CHD made against a parent, its hunks references to the parent's",
+       [&](const std::string& t) {
+         const std::string parent = ours(t, "");
+         std::rename(parent.c_str(), (t + "/parent.chd").c_str());
+         return ours(t, "--parent '" + t + "/parent.chd'");
+       },
+       "a CHD made against a parent image, which is not read: run chdman copy to make it whole",
+       true},
+      {"a CHD whose map's head is damaged (its widths)",
+       [&](const std::string& t) { return ours(t, "--flip-map-head 12"); }, k_chd_damaged, true},
+      {"a CHD whose map's stream is damaged, the map before the hunks",
+       [&](const std::string& t) { return ours(t, "--map-first --flip-map 3"); }, k_chd_damaged,
+       true},
+      {"a CHD cut short inside its map", [&](const std::string& t) { return ours(t, "--cut -5"); },
+       "a CHD image that is cut short (it ends before its hunk map or metadata)", true},
+      {"a CHD cut short inside its header",
+       [&](const std::string& t) { return ours(t, "--cut 100"); },
+       "a CHD image that is cut short (it ends before its hunk map or metadata)", true},
+  };
+  rows.insert(rows.end(), written.begin(), written.end());
+#endif
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
     temp_dir t, out;
@@ -1169,16 +1789,104 @@ TEST(DiscImages, RefusalsSayWhy) {
     EXPECT_EQ(res.out, dialogue_head() + k_missing);
     EXPECT_EQ(res.status, 255);
     EXPECT_EQ(list_dir(out.path), "");
-    if (r.reason.empty()) {
+    const std::string reason_of_build =
+        r.chd && !chd_codecs_built()
+            ? "a CHD image, which this build does not read (it was made without the codec "
+              "libraries)"
+            : r.reason;
+    if (reason_of_build.empty()) {
       // An image read whole: its root holds no voice file.
       EXPECT_EQ(res.err, "velmora-voice: no .SND file in " + path + "/\n");
       continue;
     }
-    std::string reason = r.reason;
+    std::string reason = reason_of_build;
     for (size_t at; (at = reason.find("<dir>")) != std::string::npos;)
       reason.replace(at, 5, t.path);
     EXPECT_EQ(res.err, "velmora-voice: VELMORA_DRIVE_" + std::string(1, test_drive_letter()) +
                            " is " + path + ", " + reason + "\n");
+  }
+}
+
+// Every name and path a reason line gives comes from outside (the mapping,
+// a sheet, a descriptor, the file system): its control bytes, C1 ones in
+// UTF-8 and raw, reach standard error escaped, here in a pipe; UTF-8 and
+// Shift-JIS names read as they are.
+TEST(DiscImages, ReasonLinesShowEveryNameEscaped) {
+  const small_disc d;
+  const bytes volume = iso_image(d.files(), false).image;
+  struct row {
+    const char* what;
+    std::string folder;                                       // made below the test's folder
+    std::function<std::string(const std::string& dir)> make;  // gives the path to map
+    std::string err;  // after "velmora-voice: "; <t> is the test's folder
+  };
+  auto put = [](const std::string& path, const std::string& s) {
+    EXPECT_TRUE(write_bytes(path, bytes(s.begin(), s.end())));
+    return path;
+  };
+  const std::string v = std::string("VELMORA_DRIVE_") + test_drive_letter() + " is ";
+  const row rows[] = {
+      {"a mapped path and a sheet's folder with ESC and BEL", "r\x1b]0;x\x07",
+       [&](const std::string& dir) {
+         return put(dir + "/x.cue", "FILE gone.bin BINARY\nTRACK 01 MODE1/2352\n");
+       },
+       v + "<t>/r\\x1b]0;x\\x07/x.cue, a cue sheet whose data file gone.bin is not in "
+           "<t>/r\\x1b]0;x\\x07/"},
+      {"a raw 8-bit CSI in a data file's name from a sheet marked UTF-8", "bom",
+       [&](const std::string& dir) {
+         return put(dir + "/x.cue",
+                    "\xEF\xBB\xBF"
+                    "FILE \"gone\x9B"
+                    "2J.bin\" BINARY\nTRACK 01 MODE1/2352\n");
+       },
+       v + "<t>/bom/x.cue, a cue sheet whose data file gone\\x9b2J.bin is not in <t>/bom/"},
+      {"a damaged descriptor's path",
+       "d\xC2\x9B"
+       "2J",
+       [&](const std::string& dir) {
+         EXPECT_TRUE(write_bytes(dir + "/x.img", volume));
+         put(dir + "/x.ccd", "[CloneCD]\r\n[TRACK 1\r\n");
+         return dir + "/x.img";
+       },
+       v + "<t>/d\\xc2\\x9b2J/x.img, a CloneCD image whose descriptor "
+           "<t>/d\\xc2\\x9b2J/x.ccd is damaged"},
+      {"an image without a voice file, its path in the line of no .SND file", "n\r",
+       [&](const std::string& dir) {
+         iso_file x;
+         x.name = "README.TXT";
+         x.data = bytes(10, 'x');
+         EXPECT_TRUE(write_bytes(dir + "/v.iso", iso_image({x}, false).image));
+         return dir + "/v.iso";
+       },
+       "no .SND file in <t>/n\\x0d/v.iso/"},
+      {"UTF-8 and Shift-JIS folders read as they are", "\xE3\x82\xBD\x83\x5C\x95\x5C",
+       [&](const std::string& dir) { return put(dir + "/notes.txt", "hello\n"); },
+       v + "<t>/\xE3\x82\xBD\x83\x5C\x95\x5C/notes.txt, which cannot be opened as a disc image "
+           "(ISO, raw BIN/IMG, cue sheet, CloneCD, Alcohol, Nero or CHD)"},
+      {"a Shift-JIS folder whose lead bytes are 0x80-0x9F", "\x83\x5C\x95\x5C",
+       [&](const std::string& dir) { return put(dir + "/notes.txt", "hello\n"); },
+       v + "<t>/\x83\x5C\x95\x5C/notes.txt, which cannot be opened as a disc image "
+           "(ISO, raw BIN/IMG, cue sheet, CloneCD, Alcohol, Nero or CHD)"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    temp_dir t, out;
+    const std::string dir = t.path + "/" + r.folder;
+    ASSERT_TRUE(fs::create_directory(dir));
+    const std::string path = r.make(dir);
+    run_result res = run_on_image(path, out.path);
+    EXPECT_EQ(res.status, 255);
+    std::string want = "velmora-voice: " + r.err + "\n";
+    for (size_t at; (at = want.find("<t>")) != std::string::npos;) want.replace(at, 3, t.path);
+    EXPECT_EQ(res.err, want);
+  }
+  {
+    SCOPED_TRACE("a sheet mapped by its bare name: its folder is ./");
+    temp_dir out;
+    put(out.file("x.cue"), "FILE gone.bin BINARY\nTRACK 01 MODE1/2352\n");
+    run_result res = run_on_image("x.cue", out.path);
+    EXPECT_EQ(res.err,
+              "velmora-voice: " + v + "x.cue, a cue sheet whose data file gone.bin is not in ./\n");
   }
 }
 #endif

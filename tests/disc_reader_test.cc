@@ -52,6 +52,17 @@ TEST(CueSheet, FormsRipToolsWrite) {
        "INDEX 01 09:00:00\n",
        0, "t2.bin", 2352, 4501, 1},
       {"no closing quote", "FILE \"x.bin BINARY\nTRACK 01 MODE1/2352\n", -1, "", 0, 0, 0},
+      {"a bare name and a word that is no type", "FILE t2.bin AUDIO\nTRACK 01 MODE1/2352\n", -1, "",
+       0, 0, 0},
+      {"CDG tracks are audio",
+       "FILE a.bin BINARY\nTRACK 01 CDG\nFILE b.bin BINARY\n"
+       "TRACK 02 CDG\nFILE c.bin BINARY\nTRACK 03 MODE1/2352\n",
+       0, "c.bin", 2352, 0, 2},
+      {"CDG alone", "FILE x.bin BINARY\nTRACK 01 CDG\n", -1, "", 0, 0, 0},
+      {"a last session of two data tracks: its first",
+       "FILE a.bin BINARY\nTRACK 01 AUDIO\nREM SESSION 02\nTRACK 02 MODE2/2352\n"
+       "INDEX 01 00:00:10\nTRACK 03 MODE1/2048\nINDEX 01 00:00:20\n",
+       0, "a.bin", 2352, 10, 0},
       {"a track before any file", "TRACK 01 MODE1/2352\nFILE x.bin BINARY\n", -1, "", 0, 0, 0},
       {"audio alone", "FILE x.bin BINARY\nTRACK 01 AUDIO\n", -1, "", 0, 0, 0},
       {"a mode not read here", "FILE x.bin BINARY\nTRACK 01 CDI/2336\n", -1, "", 0, 0, 0},

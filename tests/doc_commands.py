@@ -28,7 +28,8 @@ The ways a block is run ("how"):
            system (packages, a mount under /media), and what it changed is
            undone after;
   wine     here under Wine, when Wine is installed and VV_DOC_WINDOWS_ZIP names
-           the Windows zip, which is unzipped into C:\\velmora-voice;
+           the Windows zip, which is unzipped into C:\\ as it is (its one folder
+           is C:\\velmora-voice);
   mention  not a command line but a tool named with its options in the text.
 """
 import argparse
@@ -179,8 +180,12 @@ COMMANDS = [
               "all take away (the staged install the blocks above run stays)")),
 
     # Windows, under Wine, from the zip CI made.
+    ("C:\\velmora-voice\\demo.bat",
+     dict(how="wine", expect=SAMPLE_LINES + ["The WAV files in", "LAST_02.WAV"],
+          wavs="{drive_c}/velmora-voice/demo-wavs",
+          why="the demo, from the zip alone: it makes the sample disc and reads it")),
     ("set PATH=%PATH%;C:\\velmora-voice\n"
-     "mkdir \"%USERPROFILE%\\voices\"\n"
+     "if not exist \"%USERPROFILE%\\voices\" mkdir \"%USERPROFILE%\\voices\"\n"
      "cd /d \"%USERPROFILE%\\voices\"\n"
      "velmora-voice.exe",
      dict(how="wine", reply="D", env={"VELMORA_DRIVE_D": "C:\\rips\\voices.iso"},
@@ -192,7 +197,8 @@ COMMANDS = [
      "set VELMORA_DRIVE_D=C:\\rips\\voices.iso\n"
      "velmora-voice.exe",
      dict(how="wine", reply="D", expect=SAMPLE_LINES, runs=2, wavs="{drive_c}/users/*/voices",
-          why="velmora-voice.exe on the PATH, as the block before sets it")),
+          console="set PATH=%PATH%;C:\\velmora-voice",
+          why="velmora-voice.exe on the PATH, as the block before sets it in the same console")),
 
     # Run by CI as written.
     ("cmake -S . -B build && cmake --build build --parallel \"$(nproc)\" && ctest --test-dir "
@@ -201,7 +207,8 @@ COMMANDS = [
     ("cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake && cmake --build build-win",
      dict(how="ci")),
     ("(cd build-win && cpack -G ZIP)", dict(how="ci")),
-    ("ctest --test-dir build-win --output-on-failure --no-tests=error", dict(how="ci")),
+    ("ctest --test-dir build-win --parallel \"$(nproc)\" --output-on-failure --no-tests=error",
+     dict(how="ci")),
     ("localedef -i ja_JP -f UTF-8 ja_JP.UTF-8", dict(how="ci")),
     ("emcmake cmake -S . -B build-web && cmake --build build-web", dict(how="ci")),
     ("PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund\n"
@@ -240,7 +247,15 @@ COMMANDS = [
 
     # Tools named with their options, no command line.
     ("genisoimage -M", dict(how="mention")),
+    ("velmora-voice.exe 2> reasons.txt",
+     dict(how="mention", why="where the reasons go; tests/windows_e2e_test.cc reads them so")),
     ("chdman extractcd", dict(how="mention")),
+    ("chdman createcd", dict(how="mention")),
+    ("chdman createcd -op", dict(how="mention")),
+    ("chdman copy -i child.chd -ip parent.chd -o whole.chd",
+     dict(how="mention", why="a CHD's parent, which the tests do not keep")),
+    ("chdman copy -i old.chd -o new.chd",
+     dict(how="mention", why="a chdman of before 0.146, which CI does not have")),
 ]
 
 # An inline code span is a command when it starts (after any VAR=value) with
@@ -584,12 +599,9 @@ class Runner:
                        WINEDLLOVERRIDES="mscoree,mshtml=")
             subprocess.run([wine, "wineboot", "-i"], env=env, capture_output=True)
             drive_c = os.path.join(prefix, "drive_c")
-            unzipped = os.path.join(self.root, "unzipped")
-            shutil.rmtree(unzipped, ignore_errors=True)
-            shutil.unpack_archive(self.windows_zip, unzipped)
-            top = [os.path.join(unzipped, d) for d in os.listdir(unzipped)]
-            shutil.copytree(top[0] if len(top) == 1 and os.path.isdir(top[0]) else unzipped,
-                            os.path.join(drive_c, "velmora-voice"), dirs_exist_ok=True)
+            # Unzipped into C:\ as the page says, nothing moved: its one
+            # folder must be C:\velmora-voice by itself.
+            shutil.unpack_archive(self.windows_zip, drive_c)
             shutil.copytree(os.path.join(self.home, "rips"), os.path.join(drive_c, "rips"),
                             dirs_exist_ok=True)
             self.wine_prefix = prefix
@@ -635,9 +647,11 @@ class Runner:
                 return "not run", why
             bat = os.path.join(self.wine_prefix, "drive_c", "doc-block.bat")
             with open(bat, "w", newline="\r\n") as f:
-                f.write("@echo off\n" + text + "\n")
+                # What an earlier block left in the same console, as the page
+                # says (a PATH set there), and nothing else.
+                f.write("@echo off\n" + rule.get("console", "") + "\n" + text + "\n")
             env.update(WINEPREFIX=self.wine_prefix, WINEDEBUG="-all",
-                       WINEDLLOVERRIDES="mscoree,mshtml=", WINEPATH="C:\\velmora-voice")
+                       WINEDLLOVERRIDES="mscoree,mshtml=")
             argv = [wine, "cmd", "/c", "C:\\doc-block.bat"]
         else:
             argv = ["bash", "-e", "-o", "pipefail", "-c", script]

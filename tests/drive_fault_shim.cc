@@ -7,6 +7,7 @@
 //   VV_SHIM_DISC_STATUS=N   CDROM_DISC_STATUS answers N (100 audio, 101 data)
 //   VV_SHIM_SESSION_LBA=N   CDROMMULTISESSION answers an XA disc whose last
 //                           session begins at sector N
+//   VV_SHIM_SESSION_XA=0    ... a disc that is not XA instead
 //   VV_SHIM_OPEN_ERRNO=N    opening a block device fails with error N
 //   VV_SHIM_EIO_AT=N        a read of a block device stops short of byte N,
 //                           and a read from byte N on fails with EIO
@@ -120,7 +121,9 @@ extern "C" int ioctl(int fd, unsigned long request, ...) {
   }
   if (request == CDROMMULTISESSION && env_number("VV_SHIM_SESSION_LBA", &v)) {
     cdrom_multisession* ms = static_cast<cdrom_multisession*>(arg);
-    ms->xa_flag = 1;
+    long long xa = 1;
+    env_number("VV_SHIM_SESSION_XA", &xa);
+    ms->xa_flag = static_cast<unsigned char>(xa != 0);
     ms->addr_format = CDROM_LBA;
     ms->addr.lba = static_cast<int>(v);
     return 0;

@@ -156,20 +156,21 @@ TEST(FirstRun, EachDeadEndSaysOnStandardErrorWhereTheLetterLed) {
   if (fs::exists("/mnt/q")) GTEST_SKIP() << "/mnt/q exists here: the letter Q is mapped";
   const std::string q_note =
       "velmora-voice: drive Q is not mapped: VELMORA_DRIVE_Q is not set and neither " + wine.path +
-      "/dosdevices/q: nor /mnt/q exists; set VELMORA_DRIVE_Q to the disc's folder or image, "
-      "e.g. VELMORA_DRIVE_Q=/media/cdrom velmora-voice\n";
+      "/dosdevices/q: nor /mnt/q exists; set VELMORA_DRIVE_Q to the disc's drive, folder or "
+      "image, e.g. VELMORA_DRIVE_Q=/dev/sr0 velmora-voice\n";
   struct row {
     const char* what;
     std::string reply, mapped, err;
   };
   const row rows[] = {
       {"a letter mapped to nothing", "Q\n", "", q_note},
+      {"a lower-case letter mapped to nothing: the variable in upper case", "q\n", "", q_note},
       {"a mapping that names nothing", "D\n", missing,
        "velmora-voice: VELMORA_DRIVE_D is " + missing + ", which does not exist\n"},
       {"a mapping that names a file that is no image", "D\n", no_image,
        "velmora-voice: VELMORA_DRIVE_D is " + no_image +
            ", which cannot be opened as a disc image (ISO, raw BIN/IMG, cue sheet, CloneCD, "
-           "Alcohol or Nero)\n"},
+           "Alcohol, Nero or CHD)\n"},
       {"a folder without a voice file", "D\n", out.path,
        "velmora-voice: no .SND file in " + out.path + "\n"},
   };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <cwchar>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -54,20 +55,41 @@ std::string fold_line_ends(const std::string& raw) {
 
 }  // namespace
 
-run_result run_program(const run_options& options) {
-  std::map<std::string, std::string> vars;
-  if (char* block = GetEnvironmentStringsA()) {
-    for (const char* e = block; *e != '\0'; e += std::strlen(e) + 1) {
-      std::string kv = e;
-      size_t eq = kv.find('=', 1);
-      if (eq != std::string::npos) vars[kv.substr(0, eq)] = kv.substr(eq + 1);
-    }
-    FreeEnvironmentStringsA(block);
+namespace {
+
+// UTF-8, else the ANSI code page: a test may give a mapping either way.
+std::wstring wide_of(const std::string& text) {
+  const int len = static_cast<int>(text.size());
+  UINT cp = CP_UTF8;
+  int n = MultiByteToWideChar(cp, MB_ERR_INVALID_CHARS, text.data(), len, nullptr, 0);
+  if (n <= 0) {
+    cp = CP_ACP;
+    n = MultiByteToWideChar(cp, 0, text.data(), len, nullptr, 0);
   }
-  for (const auto& [k, v] : options.env) vars[k] = v;
-  std::string env;
-  for (const auto& [k, v] : vars) env += k + "=" + v + '\0';
-  env += '\0';
+  std::wstring w(static_cast<size_t>(n > 0 ? n : 0), L'\0');
+  if (n > 0) MultiByteToWideChar(cp, 0, text.data(), len, w.data(), n);
+  return w;
+}
+
+}  // namespace
+
+run_result run_program(const run_options& options) {
+  // The environment goes over wide, options.env's values read as UTF-8 where
+  // they are UTF-8:
+  // a mapping may hold a name beyond the ANSI code page.
+  std::map<std::wstring, std::wstring> vars;
+  if (wchar_t* block = GetEnvironmentStringsW()) {
+    for (const wchar_t* e = block; *e != L'\0'; e += std::wcslen(e) + 1) {
+      std::wstring kv = e;
+      size_t eq = kv.find(L'=', 1);
+      if (eq != std::wstring::npos) vars[kv.substr(0, eq)] = kv.substr(eq + 1);
+    }
+    FreeEnvironmentStringsW(block);
+  }
+  for (const auto& [k, v] : options.env) vars[wide_of(k)] = wide_of(v);
+  std::wstring env;
+  for (const auto& [k, v] : vars) env += k + L"=" + v + L'\0';
+  env += L'\0';
 
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE in_read, in_write, out_read, out_write;
@@ -77,19 +99,28 @@ run_result run_program(const run_options& options) {
   }
   SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
   SetHandleInformation(out_read, HANDLE_FLAG_INHERIT, 0);
+  // Standard error into a file of its own: read after the end, it can never
+  // fill a pipe that nobody reads while standard output is read.
+  wchar_t tmp_dir[MAX_PATH], err_path[MAX_PATH];
+  if (GetTempPathW(MAX_PATH, tmp_dir) == 0 || GetTempFileNameW(tmp_dir, L"vve", 0, err_path) == 0)
+    std::abort();
+  HANDLE err =
+      CreateFileW(err_path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  &inherit, CREATE_ALWAYS, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (err == INVALID_HANDLE_VALUE) std::abort();
 
-  STARTUPINFOA si{};
+  STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdInput = in_read;
   si.hStdOutput = out_write;
-  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  si.hStdError = err;
   PROCESS_INFORMATION pi{};
-  std::string exe = windows_path(VV_PROGRAM);
-  std::string cmd = "\"" + exe + "\"";
-  std::string cwd = options.cwd.empty() ? std::string() : windows_path(options.cwd);
-  if (!CreateProcessA(exe.c_str(), cmd.data(), nullptr, nullptr, TRUE, 0, env.data(),
-                      cwd.empty() ? nullptr : cwd.c_str(), &si, &pi)) {
+  std::wstring exe = wide_of(windows_path(VV_PROGRAM));
+  std::wstring cmd = L"\"" + exe + L"\"";
+  std::wstring cwd = options.cwd.empty() ? std::wstring() : wide_of(windows_path(options.cwd));
+  if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                      env.data(), cwd.empty() ? nullptr : cwd.c_str(), &si, &pi)) {
     std::abort();
   }
   CloseHandle(in_read);
@@ -110,7 +141,11 @@ run_result run_program(const run_options& options) {
   GetExitCodeProcess(pi.hProcess, &code);
   CloseHandle(pi.hProcess);
   CloseHandle(pi.hThread);
-  return {fold_line_ends(raw), static_cast<int>(code & 0xFF), ""};
+  std::string err_text;
+  SetFilePointer(err, 0, nullptr, FILE_BEGIN);
+  while (ReadFile(err, buf, sizeof buf, &got, nullptr) && got > 0) err_text.append(buf, got);
+  CloseHandle(err);
+  return {fold_line_ends(raw), static_cast<int>(code & 0xFF), fold_line_ends(err_text)};
 }
 
 char test_drive_letter() {

@@ -2,7 +2,10 @@
 // damaged forms refused.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "disc/alcohol.h"
 #include "disc/clone_cd.h"
@@ -52,6 +55,27 @@ TEST(RipDescriptors, CloneCdForms) {
        "[CloneCD]\n[Entry 0]\nSession=2\nPoint=2\nPLBA=20000\n"
        "[TRACK 1]\nMODE=1\nINDEX 1=0\n[TRACK 2]\nINDEX 1=20000\n",
        -1, 0, 0},
+      {"a lead-out at the track's start bounds nothing",
+       "[CloneCD]\n[Entry 0]\nPoint=0xA2\nPLBA=0\n[TRACK 1]\nMODE=1\nINDEX 1=0\n", 0, 0,
+       UINT64_MAX},
+      {"a lead-out before the track's start bounds nothing",
+       "[CloneCD]\n[Entry 0]\nPoint=1\nPLBA=300\n[Entry 1]\nPoint=0xA2\nPLBA=200\n"
+       "[TRACK 1]\nMODE=1\nINDEX 1=300\n",
+       0, 300, UINT64_MAX},
+      {"a lead-out one sector after the start bounds the track to it",
+       "[CloneCD]\n[Entry 0]\nPoint=0xA2\nPLBA=1\n[TRACK 1]\nMODE=1\nINDEX 1=0\n", 0, 0, 1},
+      {"two tracks at one start: neither bounds the other",
+       "[CloneCD]\n[TRACK 1]\nMODE=1\nINDEX 1=0\n[TRACK 2]\nMODE=0\nINDEX 1=0\n", 0, 0, UINT64_MAX},
+      {"an INDEX 1 out of one layout's range where the table of contents places the track",
+       "[CloneCD]\n[Entry 0]\nSession=1\nPoint=0x01\nPLBA=0\n[Entry 1]\nSession=2\n"
+       "Point=0x02\nPLBA=12300\n[TRACK 1]\nMODE=0\nINDEX 1=0\n[TRACK 2]\nMODE=1\n"
+       "INDEX 1=-5\n",
+       0, 12300, UINT64_MAX},
+      {"a last session of two data tracks: its first",
+       "[CloneCD]\n[Entry 0]\nSession=1\nPoint=1\nPLBA=0\n[Entry 1]\nSession=2\nPoint=2\n"
+       "PLBA=20000\n[Entry 2]\nSession=2\nPoint=3\nPLBA=20500\n[TRACK 1]\nMODE=1\n"
+       "INDEX 1=0\n[TRACK 2]\nMODE=2\nINDEX 1=20000\n[TRACK 3]\nMODE=1\nINDEX 1=20500\n",
+       0, 20000, 500},
       {"no [CloneCD] first", "[TRACK 1]\nMODE=1\nINDEX 1=0\n", -1, 0, 0},
       {"only audio", "[CloneCD]\n[TRACK 1]\nMODE=0\nINDEX 1=0\n", -1, 0, 0},
       {"a negative start", "[CloneCD]\n[TRACK 1]\nMODE=1\nINDEX 1=-150\n", -1, 0, 0},
@@ -68,7 +92,7 @@ TEST(RipDescriptors, CloneCdForms) {
     SCOPED_TRACE(r.what);
     rip_track layouts[k_ccd_layouts];
     disc_refusal why;
-    ASSERT_EQ(ccd_parse(r.text.data(), r.text.size(), layouts, &why), r.result);
+    ASSERT_EQ(ccd_parse(r.text.data(), r.text.size(), UINT64_MAX, layouts, &why), r.result);
     if (r.result != 0) continue;
     const rip_track& t = layouts[0];
     EXPECT_EQ(t.disc_lba, r.lba);
@@ -81,16 +105,23 @@ TEST(RipDescriptors, CloneCdForms) {
 // Where each layout of the .img puts the second session's data track: its
 // place on the disc from the table of contents, its place in the .img from
 // the gaps stored, left out as the lead-out gives them, INDEX 1 as the .img's
-// count, or 11,400 sectors a session.
+// count, 11,400 sectors a session, the pregap kept, or what the .img's size
+// proves kept.
 TEST(RipDescriptors, CloneCdLayoutsOfTheSectorsBetweenSessions) {
   const std::string text =
       "[CloneCD]\n[Entry 0]\nSession=1\nPoint=0xa2\nPLBA=1000\n[Entry 1]\nSession=1\n"
       "Point=1\nPLBA=0\n[Entry 2]\nSession=2\nPoint=2\nPLBA=13000\n[TRACK 1]\nMODE=1\n"
-      "INDEX 1=0\n[TRACK 2]\nMODE=2\nINDEX 1=1200\n";
+      "INDEX 1=0\n[TRACK 2]\nMODE=2\nINDEX 1=1200\n[Entry 3]\nSession=2\nPoint=0xa2\n"
+      "PLBA=14000\n";
   rip_track l[k_ccd_layouts];
   disc_refusal why;
-  ASSERT_EQ(ccd_parse(text.data(), text.size(), l, &why), 0);
-  const uint64_t want[k_ccd_layouts] = {13000, 1000, 1200, 13000 - 11400};
+  // Without the .img's size no count is proven.
+  ASSERT_EQ(ccd_parse(text.data(), text.size(), UINT64_MAX, l, &why), 0);
+  EXPECT_EQ(l[5].track.sector_size, 0u);
+  // An .img of the disc's 14,000 sectors less the gap's 12,000 but 300.
+  ASSERT_EQ(ccd_parse(text.data(), text.size(), (14000 - 12000 + 300) * 2352, l, &why), 0);
+  const uint64_t want[k_ccd_layouts] = {
+      13000, 1000, 1200, 13000 - 11400, 13000 - 12000 + 150, 13000 - 12000 + 300};
   for (int k = 0; k < k_ccd_layouts; ++k) {
     SCOPED_TRACE(k);
     EXPECT_EQ(l[k].disc_lba, 13000u);
@@ -103,7 +134,7 @@ TEST(RipDescriptors, CloneCdLayoutsOfTheSectorsBetweenSessions) {
   // first session instead.
   std::string odd = text;
   odd.replace(odd.rfind("MODE=2"), 6, "MODE=3");
-  EXPECT_EQ(ccd_parse(odd.data(), odd.size(), l, &why), -1);
+  EXPECT_EQ(ccd_parse(odd.data(), odd.size(), UINT64_MAX, l, &why), -1);
   EXPECT_EQ(why.why, k_refused_mode);
   EXPECT_EQ(why.track, 2);
   EXPECT_EQ(why.mode, "3");
@@ -164,3 +195,88 @@ TEST(RipDescriptors, OffsetsPastTheBytesAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A Nero chain built by hand: chunks of an id and a body, then END!.
+void nrg_chunk(bytes& chain, const char* id, const bytes& body) {
+  chain.insert(chain.end(), id, id + 4);
+  const size_t at = chain.size();
+  chain.resize(at + 4);
+  put_be32(chain, at, static_cast<uint32_t>(body.size()));
+  chain.insert(chain.end(), body.begin(), body.end());
+}
+
+// A DAOX body of tracks numbered from first: each {sector size, mode,
+// start, end}.
+bytes daox(int first, const std::vector<std::array<uint64_t, 4>>& tracks) {
+  bytes b(22 + 42 * tracks.size(), 0);
+  b[20] = static_cast<uint8_t>(first);
+  b[21] = static_cast<uint8_t>(first + static_cast<int>(tracks.size()) - 1);
+  for (size_t k = 0; k < tracks.size(); ++k) {
+    const size_t at = 22 + 42 * k;
+    put_be16(b, at + 12, static_cast<uint16_t>(tracks[k][0]));
+    b[at + 14] = static_cast<uint8_t>(tracks[k][1]);
+    put_be32(b, at + 30, static_cast<uint32_t>(tracks[k][2]));
+    put_be32(b, at + 38, static_cast<uint32_t>(tracks[k][3]));
+  }
+  return b;
+}
+
+// An ETN2 body of one track: start, length, mode, its first sector.
+bytes etn2(uint64_t start, uint64_t length, uint32_t mode, uint32_t lba) {
+  bytes b(32, 0);
+  put_be32(b, 4, static_cast<uint32_t>(start));
+  put_be32(b, 12, static_cast<uint32_t>(length));
+  put_be32(b, 16, mode);
+  put_be32(b, 20, lba);
+  return b;
+}
+
+}  // namespace
+
+// A mode refusal names the track by its number on the disc, counted over
+// every chunk before it, disc-at-once and track-at-once alike; so does a
+// later session's track of a mode not read after sessions of several
+// tracks.
+TEST(RipDescriptors, NeroTrackNumbersCountEveryChunkBefore) {
+  const uint64_t audio_end = 10 * 2352, data_end = audio_end + 20 * 2048;
+  struct row {
+    const char* what;
+    std::vector<std::pair<const char*, bytes>> chunks;
+    int track;
+  };
+  const row rows[] = {
+      {"disc-at-once audio and data, then a track-at-once session",
+       {{"DAOX", daox(1, {{2352, 0x07, 0, audio_end}, {2048, 0x00, audio_end, data_end}})},
+        {"ETN2", etn2(data_end, 2048 * 10, 0x04, 20000)}},
+       3},
+      {"two track-at-once sessions of two tracks, then a third",
+       {{"ETN2",
+         [&] {
+           bytes b = etn2(0, audio_end, 0x07, 0), d = etn2(audio_end, 20 * 2048, 0x00, 10);
+           b.insert(b.end(), d.begin(), d.end());
+           return b;
+         }()},
+        {"ETN2",
+         [&] {
+           bytes b = etn2(data_end, 0, 0x07, 12000), d = etn2(data_end, 2048 * 10, 0x00, 12000);
+           b.insert(b.end(), d.begin(), d.end());
+           return b;
+         }()},
+        {"ETN2", etn2(data_end + 2048 * 10, 2048, 0x04, 30000)}},
+       5},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    bytes chain;
+    for (const auto& [id, body] : r.chunks) nrg_chunk(chain, id, body);
+    nrg_chunk(chain, "END!", {});
+    rip_track t;
+    disc_refusal why;
+    ASSERT_EQ(nrg_parse(chain.data(), chain.size(), uint64_t{1} << 20, &t, &why), -1);
+    EXPECT_EQ(why.why, k_refused_mode);
+    EXPECT_EQ(why.track, r.track);
+    EXPECT_EQ(why.mode, "0x04");
+  }
+}

@@ -36,3 +36,37 @@ TEST(ShownName, ControlBytesAreEscapedAndEverythingElseKept) {
     EXPECT_EQ(shown_name(r.name, r.utf8), r.shown);
   }
 }
+
+// Reason lines: the console's escaping, C1 controls in UTF-8 always, and raw
+// 8-bit C1 bytes where the name is no valid Shift-JIS.
+TEST(ShownName, InALineRawC1BytesAreEscapedUnlessTheNameIsShiftJis) {
+  struct row {
+    const char* what;
+    const char* name;
+    const char* shown;
+  };
+  const row rows[] = {
+      {"plain", "/r/disc.cue", "/r/disc.cue"},
+      {"ESC and BEL", "/r\x1b]0;x\x07", "/r\\x1b]0;x\\x07"},
+      {"a UTF-8 C1 control",
+       "A\xc2\x9b"
+       "2J",
+       "A\\xc2\\x9b2J"},
+      {"a raw CSI after ASCII",
+       "A\x9b"
+       "2J",
+       "A\\x9b2J"},
+      {"the first and the last raw C1 byte among UTF-8", "\xe3\x82\xbd\x80\x9f",
+       "\xe3\x82\xbd\\x80\\x9f"},
+      {"UTF-8 whose continuation bytes are 0x80-0x9F", "\xe3\x82\x80\xe3\x83\x9f",
+       "\xe3\x82\x80\xe3\x83\x9f"},
+      {"Shift-JIS whose lead bytes are 0x80-0x9F", "\x83\x5c\x95\x5c\x81\x9b",
+       "\x83\x5c\x95\x5c\x81\x9b"},
+      {"a Shift-JIS lead byte without its trail byte", "\x83", "\\x83"},
+      {"U+00A0 and 0xA0 are no controls", "\xc2\xa0\xa0", "\xc2\xa0\xa0"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(shown_in_line(r.name), r.shown);
+  }
+}

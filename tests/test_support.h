@@ -25,7 +25,7 @@ struct temp_dir {
 struct run_result {
   std::string out;  // standard output, byte for byte
   int status;       // exit status as the host reports it (-1 arrives as 255)
-  std::string err;  // standard error (POSIX hosts; empty on Windows)
+  std::string err;  // standard error (on Windows with "\r\n" folded as standard output's)
 };
 
 struct run_options {

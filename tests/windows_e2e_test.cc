@@ -71,6 +71,50 @@ size_t count(const std::string& text, const std::string& part) {
   return n;
 }
 
+// The bytes of the file at a wide path ("" when it does not open).
+std::string read_wide(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return "";
+  std::string out;
+  char buf[65536];
+  DWORD got = 0;
+  while (ReadFile(h, buf, sizeof buf, &got, nullptr) && got > 0) out.append(buf, got);
+  CloseHandle(h);
+  return out;
+}
+
+std::string utf8_of(const std::wstring& w) {
+  int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0, nullptr,
+                              nullptr);
+  std::string out(static_cast<size_t>(n > 0 ? n : 0), '\0');
+  if (n > 0)
+    WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), out.data(), n, nullptr,
+                        nullptr);
+  return out;
+}
+
+// The names in a folder, UTF-8, sorted, one blank between: whatever the
+// ANSI code page can hold.
+std::string list_wide(const std::string& dir) {
+  WIN32_FIND_DATAW found;
+  HANDLE h = FindFirstFileW((wide(dir) + L"\\*").c_str(), &found);
+  std::vector<std::string> names;
+  if (h != INVALID_HANDLE_VALUE) {
+    do {
+      std::wstring n = found.cFileName;
+      if (n != L"." && n != L"..") names.push_back(utf8_of(n));
+    } while (FindNextFileW(h, &found) != 0);
+    FindClose(h);
+  }
+  std::sort(names.begin(), names.end());
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : " ") + n;
+  return out;
+}
+
+std::string as_text(const bytes& b) { return std::string(b.begin(), b.end()); }
+
 // A name the ANSI code page cannot hold exactly, and the file its best fit
 // would have named instead ("" for none).
 struct odd_name {
@@ -83,52 +127,66 @@ std::vector<odd_name> odd_names() {
   if (GetACP() == 932) {
     return {{"INTER\xC3\xA9", "INTER?", "INTERe"},      // é: best fit e
             {"INTER\xC2\xA5X", "INTER?X", "INTER\\X"},  // ¥: best fit \, a folder part
-            {"INTERZ\xE2\x98\x83", "INTERZ?", ""}};     // ☃: none
+            {"INTER\xE2\x98\x83", "INTER?", ""}};       // ☃: none
   }
   if (GetACP() == 1252) {
-    return {{"INTER\xC4\x81", "INTER?", "INTERa"},   // ā: best fit a
-            {"INTERZ\xE2\x98\x83", "INTERZ?", ""}};  // ☃: none
+    return {{"INTER\xC4\x81", "INTER?", "INTERa"},  // ā: best fit a
+            {"INTER\xE2\x98\x83", "INTER?", ""}};   // ☃: none
   }
   return {};
 }
 
-TEST(WindowsNames, AFolderNameTheCodePageCannotHoldNeverOpensAnotherFile) {
+// How many rows are shown as shown: '?' stands for more than one character.
+size_t shown_as(const std::vector<odd_name>& rows, const std::string& shown) {
+  return static_cast<size_t>(
+      std::count_if(rows.begin(), rows.end(), [&](const odd_name& r) { return r.shown == shown; }));
+}
+
+TEST(WindowsNames, AFolderNameTheCodePageCannotHoldIsReadAsItselfNeverAsALookAlike) {
+  // Listed, opened and written wide: "INTERé.SND" under code page 932 is
+  // itself, and never "INTERe.SND", its best fit, nor "INTER\X.SND" for
+  // "INTER¥X.SND". Standard output shows it in the code page, '?' for what
+  // the code page cannot hold.
   const std::vector<odd_name> rows = odd_names();
   if (rows.empty()) GTEST_SKIP() << "needs the ANSI code page 932 or 1252";
   const std::wstring root = empty_drive();
-  const std::vector<int16_t> odd = tone(5, 1), twin = tone(7, 2);
+  const std::vector<int16_t> odd = tone(5, 1), twin = tone(7, 2), inner = tone(3, 4);
   CreateDirectoryW((root + L"INTER").c_str(), nullptr);  // holds the twin "INTER\X.SND"
+  ASSERT_TRUE(put_file(root + L"INTER\\X.SND", snd_file({inner})));
+  std::vector<std::string> wavs;
   for (const odd_name& row : rows) {
     if (!put_file(root + wide(row.utf8 + ".SND"), snd_file({odd}))) {
       GTEST_SKIP() << "the host's locale cannot name " << row.shown << " (run with LANG=C.UTF-8)";
     }
-    if (!row.twin.empty()) {
+    wavs.push_back(row.utf8 + "_01.WAV");
+    if (!row.twin.empty() && row.twin.find('\\') == std::string::npos) {
       ASSERT_TRUE(write_bytes(std::string(1, test_drive_letter()) + ":\\" + row.twin + ".SND",
                               snd_file({twin})));
+      wavs.push_back(row.twin + "_01.WAV");
     }
   }
   temp_dir out;
   run_result r = run_drive(out.path);
-  std::string wavs;
   for (const odd_name& row : rows) {
     SCOPED_TRACE(row.shown);
-    // It fails as a file that cannot be opened, under its own name.
-    EXPECT_NE(
-        r.out.find(E + sjis("ファイルが見つかりません。> ") +
-                   path_on_drive("", row.shown + ".SND") + "\nFailure > " + row.shown + ".SND\n\n"),
-        std::string::npos);
+    EXPECT_EQ(count(r.out, "done > " + row.shown + "_01.WAV\nSuccess > " + row.shown + "\n\n"),
+              shown_as(rows, row.shown));
+    EXPECT_EQ(read_wide(wide(out.path + "\\" + row.utf8 + "_01.WAV")),
+              as_text(expected_wav(odd, 11000)));
     if (row.twin.empty() || row.twin.find('\\') != std::string::npos) continue;
     // The look-alike is read once, as itself.
     EXPECT_EQ(count(r.out, "Success > " + row.twin + "\n"), 1u);
     EXPECT_EQ(read_bytes(out.file(row.twin + "_01.WAV")), expected_wav(twin, 11000));
-    wavs += (wavs.empty() ? "" : " ") + row.twin + "_01.WAV";
   }
-  EXPECT_EQ(count(r.out, "Success > "), count(wavs, ".WAV"));
-  EXPECT_EQ(list_dir(out.path), wavs);
+  std::sort(wavs.begin(), wavs.end());
+  std::string want;
+  for (const std::string& w : wavs) want += (want.empty() ? "" : " ") + w;
+  EXPECT_EQ(list_wide(out.path), want);  // nothing of the folder INTER
+  EXPECT_EQ(r.out.find("Failure"), std::string::npos) << r.out;
   EXPECT_EQ(r.status, 0);
 }
 
-TEST(WindowsNames, AJolietNameTheCodePageCannotHoldNeverWritesAnotherWav) {
+TEST(WindowsNames, AJolietNameTheCodePageCannotHoldWritesItsOwnWavNeverAnothers) {
   const std::vector<odd_name> rows = odd_names();
   if (rows.empty()) GTEST_SKIP() << "needs the ANSI code page 932 or 1252";
   const std::vector<int16_t> odd = tone(5, 1), twin = tone(7, 2);
@@ -151,31 +209,29 @@ TEST(WindowsNames, AJolietNameTheCodePageCannotHoldNeverWritesAnotherWav) {
   temp_dir t, out;
   ASSERT_TRUE(write_bytes(t.file("names.iso"), iso_image(files, true).image));
   run_result r = run_on_image(t.file("names.iso"), out.path);
-  std::string wavs;
   for (const odd_name& row : rows) {
     SCOPED_TRACE(row.shown);
-    // Listed under its own name (not dropped for a look-alike backslash),
-    // and its WAV files are never made under another's name.
-    EXPECT_NE(r.out.find(E + sjis("ファイルの書き込みに失敗しました。") + "in wav_out\nFailure > " +
-                         row.shown + "\n\n"),
-              std::string::npos);
+    EXPECT_EQ(count(r.out, "done > " + row.shown + "_01.WAV\nSuccess > " + row.shown + "\n\n"),
+              shown_as(rows, row.shown));
+    EXPECT_EQ(read_wide(wide(out.path + "\\" + row.utf8 + "_01.WAV")),
+              as_text(expected_wav(odd, 11000)));
     if (row.twin.empty() || row.twin.find('\\') != std::string::npos) continue;
     EXPECT_EQ(count(r.out, "done > " + row.twin + "_01.WAV\n"), 1u);
     EXPECT_EQ(read_bytes(out.file(row.twin + "_01.WAV")), expected_wav(twin, 11000));
-    wavs += (wavs.empty() ? "" : " ") + row.twin + "_01.WAV";
   }
-  EXPECT_EQ(list_dir(out.path), wavs);
+  EXPECT_EQ(r.out.find("Failure"), std::string::npos) << r.out;
 }
 
-TEST(WindowsNames, AMappingTheCodePageCannotHoldNeverNamesAnotherImage) {
+TEST(WindowsNames, AMappingTheCodePageCannotHoldIsTakenExactly) {
   // The ANSI form of the environment is made with best fit: the variable's
-  // "voicé.iso" would be read as "voice.iso", another image.
+  // "voicé.iso" would be read as "voice.iso", another image. Read wide, the
+  // mapping is the variable's own text.
   std::vector<odd_name> rows = odd_names();
   if (rows.empty()) GTEST_SKIP() << "needs the ANSI code page 932 or 1252";
   for (const odd_name& row : rows) {
     SCOPED_TRACE(row.shown);
     ASSERT_TRUE(SetEnvironmentVariableW(L"VELMORA_DRIVE_Q", wide("C:\\rips\\" + row.utf8).c_str()));
-    EXPECT_EQ(drive_mapping('q'), "C:\\rips\\" + row.shown);
+    EXPECT_EQ(drive_mapping('q'), "C:\\rips\\" + row.utf8);
   }
   SetEnvironmentVariableW(L"VELMORA_DRIVE_Q", nullptr);
 }
@@ -507,3 +563,225 @@ TEST(WindowsCtrlC, ClosingTheConsoleOrAnEndThatRunsNoHandlerRemovesTheTemporary)
 }
 
 }  // namespace
+
+namespace {
+
+// Runs the program with the reply Q and VELMORA_DRIVE_Q set to mapping (UTF-8,
+// given over wide), the WAVs into out_dir.
+run_result run_mapped(const std::string& mapping, const std::string& out_dir) {
+  run_options o;
+  o.reply = "Q\n";
+  o.cwd = out_dir;
+  if (!mapping.empty()) o.env["VELMORA_DRIVE_Q"] = mapping;
+  return run_program(o);
+}
+
+}  // namespace
+
+TEST(WindowsWidePaths, AFolderAnImageAndASheetNamedBeyondTheCodePageAreRead) {
+  // "ボイス" is beyond code page 1252, "voicé" beyond 932: whichever runs, one
+  // of them is, and both must read alike. The sheet names its data file in
+  // UTF-8.
+  const std::vector<int16_t> a = tone(6, 1), b = tone(9, 2);
+  iso_file f;
+  f.name = "INTER01.SND";
+  f.data = snd_file({a, b});
+  const bytes image = iso_image({f}, true).image;
+  for (const std::string stem : {"\xE3\x83\x9C\xE3\x82\xA4\xE3\x82\xB9", "voic\xC3\xA9"}) {
+    temp_dir t;
+    const std::string base = t.path + "\\" + stem;
+    ASSERT_NE(CreateDirectoryW(wide(base).c_str(), nullptr), 0);
+    ASSERT_TRUE(put_file(wide(base + "\\INTER01.SND"), snd_file({a, b})));
+    ASSERT_TRUE(put_file(wide(base + ".iso"), image));
+    ASSERT_TRUE(put_file(wide(base + ".bin"), image));
+    const std::string sheet =
+        "FILE \"" + stem + ".bin\" BINARY\r\n  TRACK 01 MODE1/2048\r\n    INDEX 01 00:00:00\r\n";
+    ASSERT_TRUE(put_file(wide(base + ".cue"), bytes(sheet.begin(), sheet.end())));
+    for (const std::string& mapped : {base, base + ".iso", base + ".cue"}) {
+      SCOPED_TRACE(mapped);
+      temp_dir out;
+      run_result r = run_mapped(mapped, out.path);
+      EXPECT_EQ(r.out, dialogue_head() +
+                           "done > INTER01_01.WAV\ndone > INTER01_02.WAV\nSuccess > INTER01\n\n");
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(read_bytes(out.file("INTER01_02.WAV")), expected_wav(b, 11000));
+    }
+  }
+}
+
+TEST(WindowsReasons, EveryLetterThatLeadsNowhereSaysWhyInUtf8WhenRedirected) {
+  // Standard error here is a file: the whole line in UTF-8, the mapping's
+  // name as it was given, whatever the code page.
+  temp_dir t;
+  const std::string odd = t.path + "\\\xE3\x83\x9C\xE3\x82\xA4\xE3\x82\xB9";
+  ASSERT_NE(CreateDirectoryW(wide(odd).c_str(), nullptr), 0);
+  ASSERT_TRUE(put_file(wide(odd + "\\x.iso"), bytes(5000, 7)));
+  const std::string me = "velmora-voice: ";
+  struct row {
+    const char* what;
+    char letter;
+    std::string mapping, line;
+  };
+  const std::string drive = std::string(1, test_drive_letter());
+  const row rows[] = {
+      {"no such drive", 'K', "",
+       me + "there is no drive K: and VELMORA_DRIVE_K is not set; set VELMORA_DRIVE_K to the "
+            "disc's folder or image, e.g. set VELMORA_DRIVE_K=C:\\rips\\disc.iso\n"},
+      {"a real drive without .SND", drive[0], "", me + "no .SND file in " + drive + ":\\\n"},
+      {"an empty folder", 'Q', odd, me + "no .SND file in " + odd + "\n"},
+      {"nothing there", 'Q', odd + "\\none.iso",
+       me + "VELMORA_DRIVE_Q is " + odd + "\\none.iso, which does not exist\n"},
+      {"a file that is no image", 'Q', odd + "\\x.iso",
+       me + "VELMORA_DRIVE_Q is " + odd +
+           "\\x.iso, which cannot be opened as a disc image (ISO, raw BIN/IMG, cue sheet, "
+           "CloneCD, Alcohol or Nero)\n"},
+  };
+  empty_drive();
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.what);
+    temp_dir out;
+    run_options o;
+    o.reply = std::string(1, w.letter) + "\n";
+    o.cwd = out.path;
+    if (!w.mapping.empty()) o.env["VELMORA_DRIVE_Q"] = w.mapping;
+    run_result r = run_program(o);
+    EXPECT_EQ(r.err, w.line);
+    EXPECT_EQ(r.status, 255);
+    // Standard output keeps the program's own Shift-JIS text alone.
+    EXPECT_EQ(r.out, dialogue_head() + E + sjis("ファイルが存在しません。") + "\n");
+  }
+}
+
+TEST(WindowsTemporaries, ARunRemovesTheTemporariesOfEndedProcessesAndNothingElse) {
+  // What a hard kill leaves in the moments the mark for deletion does not
+  // cover: an empty temporary (killed right after its create) and a whole one
+  // (killed between taking the mark back and the rename).
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  wchar_t cmd[] = L"cmd.exe /c exit 0";
+  ASSERT_NE(CreateProcessW(nullptr, cmd, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr,
+                           nullptr, &si, &pi),
+            0);
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  const std::string dead = std::to_string(pi.dwProcessId);
+  CloseHandle(pi.hProcess);  // the number is free again from here on
+  CloseHandle(pi.hThread);
+  const std::string alive = std::to_string(GetCurrentProcessId());
+  const std::vector<int16_t> a = tone(6, 1);
+  const std::wstring root = empty_drive();
+  ASSERT_TRUE(put_file(root + L"INTER01.SND", snd_file({a})));
+  temp_dir out;
+  const std::string o = out.path + "\\";
+  const std::string empty_left = ".INTER01_01.WAV." + dead + "-0.tmp";
+  const std::string whole_left = ".INTER01_02.WAV." + dead + "-1.tmp";
+  const std::string odd_left = ".\xE3\x83\x9C_01.WAV." + dead + "-2.tmp";  // beyond 1252
+  const std::string live = ".INTER01_01.WAV." + alive + "-0.tmp";
+  const std::string other = ".notes." + dead + ".tmp";  // not the pattern
+  const std::string folder = ".D.WAV." + dead + "-3.tmp";
+  ASSERT_TRUE(put_file(wide(o + empty_left), bytes()));
+  ASSERT_TRUE(put_file(wide(o + whole_left), expected_wav(a, 11000)));
+  ASSERT_TRUE(put_file(wide(o + odd_left), bytes(10, 1)));
+  ASSERT_TRUE(put_file(wide(o + live), bytes(10, 1)));
+  ASSERT_TRUE(put_file(wide(o + other), bytes(10, 1)));
+  ASSERT_NE(CreateDirectoryW(wide(o + folder).c_str(), nullptr), 0);
+  // One still open elsewhere under an ended number (a share's writer on
+  // another machine) is in use, and stays.
+  const std::string held = ".INTER09_01.WAV." + dead + "-4.tmp";
+  HANDLE h = CreateFileW(wide(o + held).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                         nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  run_result r = run_drive(out.path);
+  CloseHandle(h);
+  EXPECT_EQ(r.out, dialogue_head() + "done > INTER01_01.WAV\nSuccess > INTER01\n\n");
+  std::vector<std::string> want = {"INTER01_01.WAV", live, other, folder, held};
+  std::sort(want.begin(), want.end());
+  std::string listing;
+  for (const std::string& n : want) listing += (listing.empty() ? "" : " ") + n;
+  EXPECT_EQ(list_wide(out.path), listing);
+  RemoveDirectoryW(wide(o + folder).c_str());
+}
+
+TEST(WindowsTemporaries, HardKillsAtAnyMomentLeaveNoTemporaryAfterTheNextRun) {
+  // Ended at once (TerminateProcess: no handler runs, as with a kill from the
+  // task manager) at moments spread over a run of many small WAVs, some of
+  // them fall between a create and its mark or between taking the mark back
+  // and the rename. Whatever those leave, the next whole run removes; no WAV
+  // ever holds anything but its own bytes.
+  std::vector<std::vector<int16_t>> voices;
+  for (int k = 0; k < 200; ++k) voices.push_back(tone(40, k));
+  const std::wstring root = empty_drive();
+  ASSERT_TRUE(put_file(root + L"INTER01.SND", snd_file(voices)));
+  temp_dir out;
+  const std::wstring exe = wide(VV_PROGRAM[0] == '/' ? "Z:" + std::string(VV_PROGRAM) : VV_PROGRAM);
+  const std::wstring cwd = wide(out.path);
+  size_t left_by_kills = 0;
+  for (int kill = 0; kill < 24; ++kill) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE in_read, in_write;
+    ASSERT_NE(CreatePipe(&in_read, &in_write, &inherit, 0), 0);
+    SetHandleInformation(in_write, HANDLE_FLAG_INHERIT, 0);
+    HANDLE nul =
+        CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdInput = in_read;
+    si.hStdOutput = nul;
+    si.hStdError = nul;
+    PROCESS_INFORMATION pi{};
+    std::wstring cmd = L"\"" + exe + L"\"";
+    ASSERT_NE(CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                             cwd.c_str(), &si, &pi),
+              0);
+    CloseHandle(in_read);
+    CloseHandle(nul);
+    const std::string reply = std::string(1, test_drive_letter()) + "\n";
+    DWORD put = 0;
+    WriteFile(in_write, reply.data(), static_cast<DWORD>(reply.size()), &put, nullptr);
+    CloseHandle(in_write);
+    // Spread over the run: the first WAVs come after the process starts.
+    if (WaitForSingleObject(pi.hProcess, static_cast<DWORD>(30 + kill * 7)) == WAIT_TIMEOUT) {
+      TerminateProcess(pi.hProcess, 9);
+      WaitForSingleObject(pi.hProcess, INFINITE);
+    }
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    const std::string names = list_wide(out.path);
+    left_by_kills += count(names, ".tmp");
+  }
+  run_result r = run_drive(out.path);
+  EXPECT_NE(r.out.find("Success > INTER01\n"), std::string::npos);
+  const std::string names = list_wide(out.path);
+  EXPECT_EQ(count(names, ".tmp"), 0u) << names;
+  EXPECT_EQ(count(names, ".WAV"), voices.size());
+  char wav[32];
+  for (size_t k = 0; k < voices.size(); ++k) {
+    std::snprintf(wav, sizeof wav, "INTER01_%02d.WAV", static_cast<int>(k + 1));
+    EXPECT_EQ(read_bytes(out.file(wav)), expected_wav(voices[k], 11000)) << wav;
+  }
+  // How many the kills left for the run to remove, for whoever reads the log.
+  std::printf("temporaries seen after the kills: %zu\n", left_by_kills);
+}
+
+TEST(WindowsNames, AShiftJisPrimaryNameThatIsAlsoUtf8IsReadAsShiftJis) {
+  // The primary name "INTER" E3 83 A1 is Shift-JIS (a kanji, then a
+  // half-width "｡") and also UTF-8 ("メ"). Under code page 932 a disc's bytes
+  // are Shift-JIS: standard output gives them back as they are, and the WAV is
+  // named by their Shift-JIS reading.
+  if (GetACP() != 932) GTEST_SKIP() << "needs the ANSI code page 932 (LANG=ja_JP.UTF-8 in Wine)";
+  const std::string raw = "INTER\xE3\x83\xA1";
+  const std::vector<int16_t> a = tone(6, 1);
+  iso_file f;
+  f.name = raw + ".SND";
+  f.data = snd_file({a});
+  temp_dir t, out;
+  ASSERT_TRUE(write_bytes(t.file("sjis.iso"), iso_image({f}, false).image));
+  run_result r = run_on_image(t.file("sjis.iso"), out.path);
+  EXPECT_EQ(r.out, dialogue_head() + "done > " + raw + "_01.WAV\nSuccess > " + raw + "\n\n");
+  std::wstring wide_name(3, L'\0');
+  MultiByteToWideChar(932, 0, raw.data() + 5, 3, wide_name.data(), 3);
+  wide_name.resize(wcslen(wide_name.c_str()));
+  EXPECT_EQ(read_wide(wide(out.path) + L"\\INTER" + wide_name + L"_01.WAV"),
+            as_text(expected_wav(a, 11000)));
+}

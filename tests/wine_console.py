@@ -174,5 +174,29 @@ for attempt in range(3):
     if any(n.endswith(".tmp") for n in left):
         sys.exit("hang-up %d while %s was written left: %s" % (attempt + 1, seen, left))
 os.remove(os.path.join(drive, "INTER01.SND"))
-print("console texts shown, Enter awaited only with the reply typed on the console, "
-      "no temporary left by a hang-up")
+
+# A reason line in a console of code page 932 (a Japanese locale): written as
+# text, as the program's own texts are, its Japanese path shows as itself and
+# not as the bytes of another encoding read in 932.
+if b"ja_JP.utf8" in subprocess.run(["locale", "-a"], capture_output=True).stdout:
+    mapping = "C:\\ゲーム\\音声ディスク.iso"
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.environ["LANG"] = "ja_JP.UTF-8"
+        os.environ["LC_ALL"] = "ja_JP.UTF-8"
+        os.environ["VELMORA_DRIVE_Q"] = mapping
+        os.chdir(tempfile.gettempdir())
+        os.execv(wine_run, [wine_run, program])
+    screen = b""
+    read_until("drive letter >", 120)
+    time.sleep(2)
+    os.write(fd, b"q\r")
+    read_until("VELMORA_DRIVE_Q is %s, which does not exist" % mapping, 60)
+    read_until("Press Enter to close this window.", 60)
+    os.write(fd, b"\r")
+    os.waitpid(pid, 0)
+    shown_932 = "a reason line shown right in a 932 console, "
+else:
+    shown_932 = ""
+print("console texts shown, " + shown_932 + "Enter awaited only with the reply typed on the "
+      "console, no temporary left by a hang-up")

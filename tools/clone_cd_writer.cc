@@ -61,19 +61,24 @@ bool ccd_write(const rip_disc& disc, const std::string& dir, const std::string& 
     text += "[Session " + std::to_string(s) + "]\nPreGapMode=1\nPreGapSubC=0\n";
   text += toc;
   bytes img;
-  uint32_t left_out = 0, end = 0;
+  const bool pregap = gaps == ccd_gaps::pregap_kept || gaps == ccd_gaps::pregap_kept_session_index;
+  uint32_t left_out = 0, end = 0, session_at = 0;
   for (size_t i = 0; i < disc.tracks.size(); ++i) {
     const rip_disc_track& t = disc.tracks[i];
     // A new session's track comes right after the last one's sectors when
-    // the gap is left out.
-    if (gaps != ccd_gaps::stored && i > 0 && t.session != disc.tracks[i - 1].session)
-      left_out += t.lba - end;
+    // the gap is left out, or after its first pregap when that is kept.
+    if (gaps != ccd_gaps::stored && i > 0 && t.session != disc.tracks[i - 1].session) {
+      left_out += t.lba - end - (pregap ? 150 : 0);
+      session_at = t.lba - left_out - (pregap ? 150 : 0);
+    }
     end = t.lba + length_of(t);
     const uint32_t at = t.lba - left_out;
+    const uint32_t index = gaps == ccd_gaps::left_out_file_index         ? at
+                           : gaps == ccd_gaps::pregap_kept_session_index ? at - session_at
+                                                                         : t.lba;
     char b[120];
     std::snprintf(b, sizeof b, "[TRACK %zu]\nMODE=%d\nINDEX 1=%u\n", i + 1,
-                  t.cooked.empty() ? 0 : t.mode,
-                  gaps == ccd_gaps::left_out_file_index ? at : t.lba);
+                  t.cooked.empty() ? 0 : t.mode, index);
     text += b;
     // Sector L of the disc at byte L * 2352 when the gaps are stored, as zeros.
     if (size_t{at} * 2352 < img.size()) return false;

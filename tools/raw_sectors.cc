@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "disc/cd_ecc.h"
+
 namespace {
 
 uint8_t bcd(uint32_t v) { return static_cast<uint8_t>((v / 10) << 4 | (v % 10)); }
@@ -27,6 +29,7 @@ bytes raw_from_cooked(const bytes& cooked, int mode, uint32_t first_lba) {
     }
     size_t take = cooked.size() - k * 2048 < 2048 ? cooked.size() - k * 2048 : 2048;
     std::memcpy(s + user, cooked.data() + k * 2048, take);
+    cd_sector_seal(s);
   }
   return raw;
 }
@@ -34,6 +37,7 @@ bytes raw_from_cooked(const bytes& cooked, int mode, uint32_t first_lba) {
 void raw_make_form2(bytes& raw, size_t k) {
   raw[k * 2352 + 18] |= 0x20;
   raw[k * 2352 + 22] |= 0x20;
+  cd_sector_seal(raw.data() + k * 2352);
 }
 
 bytes raw_audio(size_t n) { return bytes(n * 2352, 0); }

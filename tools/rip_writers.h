@@ -20,8 +20,8 @@ struct rip_disc_track {
 
 struct rip_disc {
   std::vector<rip_disc_track> tracks;  // in the disc's order
-  uint32_t sector_size = 2352;         // of every track: 2048, 2352, 2448, or 2336 (Mode 2 without
-                                       // sync and header: Nero only)
+  uint32_t sector_size = 2352;         // of every data track: 2048, 2352, 2448, or 2336 (Mode 2
+                                       // without sync and header: Nero and Alcohol)
   uint32_t nero_pregap = 150;          // sectors before the first track in a disc-at-once .nrg
 };
 
@@ -41,8 +41,16 @@ bytes rip_track_sectors(const rip_disc_track& t, uint32_t sector_size);
 // How a CloneCD .img holds the sectors between sessions: stored (every sector
 // from the disc's start, gaps as zeros), or left out, as rip tools write it
 // (the tracks back to back), with INDEX 1 on the disc's count or on the
-// .img's.
-enum class ccd_gaps { stored, left_out, left_out_file_index };
+// .img's; or left out but for each new session's first pregap (150 sectors
+// of zeros before its first track), with INDEX 1 on the disc's count or
+// counted from its session's first sector in the .img.
+enum class ccd_gaps {
+  stored,
+  left_out,
+  left_out_file_index,
+  pregap_kept,
+  pregap_kept_session_index
+};
 
 // CloneCD: dir/stem.ccd and dir/stem.img (raw sectors only).
 bool ccd_write(const rip_disc& disc, const std::string& dir, const std::string& stem,

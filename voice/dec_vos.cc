@@ -4,6 +4,7 @@
 
 #include "fileio/file_load.h"
 #include "messages/errormes.h"
+#include "platform/name_length.h"
 #include "platform/new_file.h"
 #include "voice/voice_bank.h"
 
@@ -20,7 +21,9 @@ void cut_to_base_name(char* name) {
 }  // namespace
 
 int32_t dec_vos(drv_search* search, char* path, char* name, uint64_t size, int32_t rate) {
-  if (std::strlen(name) > 12) return -102;
+  // Counted as the host's narrow names count: a name in UTF-8 on Windows is as
+  // long as in its code page.
+  if (name_length(name) > 12) return -102;
   if (size == 0) return -503;
 
   std::strcat(path, name);

@@ -152,6 +152,8 @@ var vvI18n = (function () {
   var REASON_KEYS = {
     1: "notImage", 2: "unreadable", 3: "missingData", 4: "modeNotRead", 5: "malformedLine",
     6: "damaged", 7: "noDataTrack", 8: "noVolume", 9: "chd", 10: "noSnd", 11: "notFound", 20: "unlisted",
+    22: "chdParent", 23: "chdVersion", 24: "chdHardDisk", 25: "chdLaserdisc", 26: "chdGdrom",
+    27: "chdCodec", 28: "chdDamaged", 29: "chdShort", 30: "chdUnbuilt",
   };
   var KIND_KEYS = { 1: "iso", 2: "raw", 3: "cue", 4: "ccd", 5: "mds", 6: "nrg", 7: "chd", 8: "folder" };
   // What to pick a missing data file with, by the kind that names it.

@@ -99,7 +99,7 @@ function pageWith(languages, stored) {
   check(ja.reason(3, { kind: 3, path: "voices.cue", file: "VOICES.BIN" }).includes(".cue シートと一緒に VOICES.BIN を選んで"), "Japanese: the refusal names the file too",
         ja.reason(3, { kind: 3, path: "voices.cue", file: "VOICES.BIN" }));
   // Every number the page may meet has a text in every language.
-  for (const code of [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 20]) {
+  for (const code of [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 20, 22, 23, 24, 25, 26, 27, 28, 29, 30]) {
     check(ja.reason(code, { kind: 1, path: "x", file: "f", folder: "d", line: 2, track: 3, mode: "3" }) !== ja.t("reason.unknown") &&
           !/\{\w+\}/.test(ja.reason(code, { kind: 1, path: "x", file: "f", folder: "d", line: 2, track: 3, mode: "3" })), `refusal ${code}: a text with every mark filled`);
   }

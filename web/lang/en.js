@@ -45,7 +45,7 @@
 
   // Why nothing could be read, shown where the status is. {path} is the
   // picked image, sheet or descriptor; {kind} its kind's words ("kind." keys).
-  "reason.notImage": "{path} cannot be opened as a disc image (ISO, raw BIN/IMG, cue sheet, CloneCD, Alcohol or Nero).",
+  "reason.notImage": "{path} cannot be opened as a disc image (ISO, raw BIN/IMG, cue sheet, CloneCD, Alcohol, Nero or CHD).",
   "reason.unreadable": "{path} cannot be opened for reading.",
   "reason.missingData": "{path} is {kind} whose data file {file} was not picked. Pick {file} together with the {sheet} (or pick the folder that holds both).",
   "reason.modeNotRead": "{path} is {kind} whose last session's first data track (track {track}) is in mode {mode}, which this program does not read.",
@@ -54,7 +54,16 @@
   "reason.damagedFile": "{path} is {kind} whose descriptor {file} is damaged.",
   "reason.noDataTrack": "{path} is {kind} without a data track.",
   "reason.noVolume": "{path} is {kind} whose data track holds no readable ISO 9660 file system.",
-  "reason.chd": "{path} is a CHD file, which this program does not read. Make a BIN/CUE pair of it first (chdman extractcd), then pick those.",
+  "reason.chd": "{path} is a CHD file, which this program does not read.",
+  "reason.chdParent": "{path} is a CHD file made against a parent image, which is not read: run chdman copy to make it whole.",
+  "reason.chdVersion": "{path} is a CHD file of version {line}, which is not read: run chdman copy to bring it to version 5.",
+  "reason.chdHardDisk": "{path} is a CHD file of a hard disk, not of a CD or DVD.",
+  "reason.chdLaserdisc": "{path} is a CHD file of a laserdisc, not of a CD or DVD.",
+  "reason.chdGdrom": "{path} is a CHD file of a GD-ROM, which this program does not read.",
+  "reason.chdCodec": "{path} is a CHD file compressed with the codec {mode}, which this program does not read.",
+  "reason.chdDamaged": "{path} is a CHD file whose header, hunk map or metadata is damaged.",
+  "reason.chdShort": "{path} is a CHD file that is cut short: it ends before its hunk map or metadata.",
+  "reason.chdUnbuilt": "{path} is a CHD file, which this build of the page does not read (it was made without the codec libraries).",
   "reason.noSnd": "There is no .SND file in {folder}.",
   "reason.notFound": "{path} does not exist.",
   "reason.unlisted": "The files of {folder} cannot be listed.",
