@@ -11,7 +11,7 @@
   skipToClips: "クリップへ移動",
   skipClips: "クリップの一覧を飛ばす",
   dropArea: "入力",
-  dropIntro: "ディスクイメージ (.iso、.bin、.img、.mdf、.nrg。.cue、.ccd、.mds はデータファイルと一緒に)、またはディスクの .SND ファイルを選ぶか、ここにドロップしてください。",
+  dropIntro: "ディスクイメージ (.iso、.bin、.img、.mdf、.nrg、.chd。.cue、.ccd、.mds はデータファイルと一緒に)、またはディスクの .SND ファイルを選ぶか、ここにドロップしてください。",
   dropHere: "ディスクイメージ、そのファイル、またはフォルダーをここにドロップ",
   pickFiles: "ディスクイメージまたはファイル:",
   pickFolder: "ディスクのルートにあたるフォルダー:",
