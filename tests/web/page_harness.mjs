@@ -307,10 +307,10 @@ export function serve(root, work) {
 //               which the browser saves in its download folder;
 //   "blob"      no picker, no service worker (file://): a link to a Blob,
 //               which the browser downloads.
-// The stand-in file picker's writable reads a piece only once the page has
-// gone on from writing it (up to two pieces later), as a sink that keeps
-// what it is given would: a page that changes a piece after handing it
-// over is caught.
+// The stand-in file picker's writable reads a piece late, a task after its
+// write was made, and resolves the write only then, as a real file's
+// writable may: a page that changes a piece before its write has resolved
+// is caught.
 function installCatch(upload, sink) {
   const send = async (token, seq, bytes) => {
     if (upload) {
@@ -332,24 +332,13 @@ function installCatch(upload, sink) {
       createWritable: async () => {
         const t = token();
         let seq = 0;
-        // The pieces go in order, one after another, each read when its turn
-        // comes; a write waits while two are still to go.
-        let last = Promise.resolve();
-        let waiting = 0;
         window.vvTestSaves.push({ token: t, name: o.suggestedName, how: "picked file" });
         return {
           write: async (c) => {
-            const n = seq++;
-            waiting++;
-            const mine = last.then(() => new Promise((ok) => setTimeout(ok, 0))).then(() => send(t, n, c))
-              .finally(() => { waiting--; });
-            last = mine;
-            if (waiting > 2) await mine;
+            await new Promise((ok) => setTimeout(ok, 0));
+            await send(t, seq++, c);
           },
-          close: async () => {
-            await last;
-            await send(t, "close", null);
-          },
+          close: async () => { await send(t, "close", null); },
           abort: async () => {},
         };
       },

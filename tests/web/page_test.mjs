@@ -110,6 +110,18 @@ fs.copyFileSync(path.join(fx.disc, "INTER01.SND"), path.join(slashed, "INTER\\X.
 fs.copyFileSync(path.join(fx.disc, "INTER02.SND"), path.join(slashed, "INTER02.SND"));
 fs.copyFileSync(path.join(fx.disc, "INTER02.SND"), path.join(slashedHeld, "INTER02.SND"));
 
+// A CHD that Debian's chdman makes of a rip (a cue sheet or an ISO); the
+// console's run on the same file is what the page must give.
+function chdOf(rip, codec) {
+  const out = path.join(work, path.basename(rip).replace(/\.[^.]+$/, "") + "." + codec.replaceAll(",", "-") + ".chd");
+  execFileSync("chdman", ["createcd", "-f", "-c", codec, "-i", rip, "-o", out], { stdio: "ignore" });
+  return out;
+}
+// The sample disc's sheet names its data file in capitals, which chdman on
+// Linux would not find: its CHD is made through a sheet of the file's own name.
+const chdCue = path.join(work, "chd-sample.cue");
+fs.writeFileSync(chdCue, fs.readFileSync(fx.cue, "latin1").replace("VOICES.BIN", path.basename(fx.bin)), "latin1");
+const sampleChd = chdOf(chdCue, "cdlz,cdzl,cdfl");
 // A voice that ends at its file's last byte: the sample disc with LAST.SND
 // cut just after its last voice.
 const eofDisc = path.join(work, "eof");
@@ -123,6 +135,7 @@ const eofDisc = path.join(work, "eof");
 
 const cases = [
   { what: "the ISO", pick: "#pick", files: [fx.iso], drive: fx.iso, ordered: true },
+  { what: "the BIN/CUE pair as a CHD (cdlz, cdzl and cdfl hunks)", pick: "#pick", files: [sampleChd], drive: sampleChd, ordered: true },
   { what: "the BIN/CUE pair", pick: "#pick", files: [fx.cue, fx.bin], drive: fx.cue, ordered: true },
   { what: "the Alcohol .mds with its .mdf", pick: "#pick", files: [fx.mdf, fx.mds], drive: fx.mds, ordered: true },
   { what: "the folder with a 2 GiB voice file", pick: folderPick, files: folderFiles(fx.bigDisc), drive: fx.bigDisc, ordered: false,
@@ -875,10 +888,26 @@ try {
       { what: "the clips disc", pick: "#pick", files: [clipsIso], drive: clipsIso, ordered: true },
       { upload: true, sample: every(5), timeout: 600000 });
 
+    // Its 100 voice files are alike, so chdman stores most hunks as copies of
+    // earlier ones, each read again where it is needed: the page may read more
+    // than the CHD holds, but never more than the disc it stands for.
+    const clipsChd = chdOf(clipsIso, "cdlz");
+    await runCase("served", origin + "/index.html",
+      { what: "the clips disc as a CHD", pick: "#pick", files: [clipsChd], drive: clipsChd, ordered: true,
+        readAtMost: fs.statSync(clipsIso).size },
+      { upload: true, sample: every(5), timeout: 600000 });
+    fs.rmSync(clipsChd, { force: true });
+
     const bigIso = makeBigImage(nativeDir, work, 600);
     await runCase("served", origin + "/index.html",
       { what: "the 600 MiB image", pick: "#pick", files: [bigIso], drive: bigIso, ordered: true },
       { upload: true, sample: every(2), timeout: 900000 });
+    const bigChd = chdOf(bigIso, "cdlz");
+    await runCase("served", origin + "/index.html",
+      { what: "the 600 MiB image as a CHD", pick: "#pick", files: [bigChd], drive: bigChd, ordered: true,
+        readAtMost: fs.statSync(bigIso).size },
+      { upload: true, sample: every(2), timeout: 900000 });
+    fs.rmSync(bigChd, { force: true });
 
     // The same two discs through the other ways of saving (the picked file
     // was the cases' own above).

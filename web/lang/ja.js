@@ -11,7 +11,7 @@
   skipToClips: "クリップの一覧へ移動",
   skipClips: "クリップの一覧をとばす",
   dropArea: "入力",
-  dropIntro: "ディスクイメージ（.iso、.bin、.img、.mdf、.nrg。.cue、.ccd、.mdsはデータファイルも一緒に）か、ディスクの.SNDファイルを選択するか、ここにドロップしてください。",
+  dropIntro: "ディスクイメージ（.iso、.bin、.img、.mdf、.nrg、.chd。.cue、.ccd、.mdsはデータファイルも一緒に）か、ディスクの.SNDファイルを選択するか、ここにドロップしてください。",
   dropHere: "ディスクイメージ、その構成ファイル、フォルダーをここにドロップ",
   pickFiles: "ディスクイメージまたはファイル：",
   pickFolder: "ディスクのルートにあたるフォルダー：",

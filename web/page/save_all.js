@@ -48,9 +48,9 @@ async function writeAll(w, job) {
   saveProgress.value = 0;
   var next = { from: 0, off: 0 };
   // Two buffers go back and forth: the worker fills one while the other is
-  // written, and a written one goes back with the next request. What is
-  // written through w is copied before its write resolves (owned(), the
-  // folder's files), so a buffer never goes back while something holds it.
+  // written, and a written one goes back with the next request: every
+  // write of it has resolved by then, and a sink keeps no view of it past
+  // its write (web/page/sink.js).
   /** @type {ArrayBuffer | null} */
   var spare = null;
   /** @param {{ from: number, off: number }} at @returns {Promise<GotAnswer>} */

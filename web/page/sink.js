@@ -1,13 +1,15 @@
 // What a save writes into: a sink, which takes the bytes of one file (a ZIP,
 // or one WAV of a folder) piece by piece, and the choice of the ZIP's sink.
 //
-// A sink owns every piece it is given: it may keep it, hand it to another
-// thread or transfer its buffer away, so no piece given to a sink is ever
-// touched again by the page. owned() is what stands between a sink and the
-// save, whose bytes are views into buffers the worker fills again.
+// A sink owns the piece it is given until its write resolves: the page
+// changes none of its bytes before. A sink that keeps a piece longer, or
+// hands it to another thread (the streamed download transfers its buffer
+// to the service worker), makes a copy of its own first: the bytes of a
+// save are views into buffers the worker fills again. owned() is what
+// stands between the save and a sink.
 
 /**
- * A piece is never shared memory: a sink may hand it to another thread.
+ * A piece is never shared memory.
  * @typedef {Uint8Array<ArrayBuffer>} Piece
  * @typedef {"file" | "download" | "blob" | "folder"} SinkKind
  * @typedef {{ name: string, kind: SinkKind,
@@ -17,10 +19,10 @@
 
 var GATHER = 1 << 20; // bytes: writes smaller than this are gathered into pieces this large
 
-// sink, given only pieces of its own. Writes of a few bytes each (a ZIP's
-// headers, short clips) cost a file or a download about as much as large
-// ones, so they are gathered first; any write's bytes are copied before its
-// promise resolves, and its caller may change them at once after.
+// sink, its writes gathered: writes of a few bytes each (a ZIP's headers,
+// short clips) cost a file or a download about as much as large ones, so
+// they are copied into pieces of their own first; a large one goes as it
+// is, and its caller waits for it before changing its bytes.
 /**
  * A sink as the save sees it: any bytes, the caller's again once written.
  * @typedef {{ name: string, kind: SinkKind, write(bytes: Uint8Array): Promise<void>,
@@ -40,7 +42,7 @@ function owned(sink) {
     name: sink.name, kind: sink.kind, abort: function () { return sink.abort(); },
     write: async function (c) {
       if (len + c.length > buf.length) await flush();
-      if (c.length >= buf.length) return sink.write(c.slice());
+      if (c.length >= buf.length) return sink.write(/** @type {Piece} */ (c));
       buf.set(c, len);
       len += c.length;
     },

@@ -46,14 +46,14 @@ async function downloadSink(name) {
   var drop = function () { setTimeout(function () { frame.remove(); ch.port1.close(); }, 60000); };
   return {
     name: name, kind: "download",
-    // The piece is this sink's: its buffer goes to the service worker. A
-    // view of part of a buffer is cut out first, not the whole sent.
+    // The service worker keeps what it is sent, after this write resolves:
+    // it gets a copy of the piece, whose buffer goes to it, never the
+    // buffer the piece is a view of (the page fills that again).
     write: async function (piece) {
       while (credit === 0 && !gone) await new Promise(function (w) { waiting = function () { w(undefined); }; });
       if (gone) throw gone;
       credit--;
-      var whole = piece.byteOffset === 0 && piece.byteLength === piece.buffer.byteLength;
-      var bytes = whole ? piece : piece.slice();
+      var bytes = piece.slice();
       tell({ type: "chunk", chunk: bytes }, [bytes.buffer]);
     },
     close: async function () { tell({ type: "done" }); drop(); },
