@@ -117,9 +117,8 @@ bool load(chd_image* c, uint64_t first, uint64_t last, std::vector<const uint8_t
       continue;
     }
     chd_hunk e = c->map[static_cast<size_t>(first + k)];
-    // A copy's source comes before it in the map (checked when the map was
-    // read), and so is no copy that leads back here.
-    while (e.kind == k_hunk_self) e = c->map[static_cast<size_t>(e.offset)];
+    // A copy names a hunk before it that is no copy (so the map was read).
+    if (e.kind == k_hunk_self) e = c->map[static_cast<size_t>(e.offset)];
     if (e.kind == k_hunk_parent) return false;
     if (e.kind != k_hunk_zero && e.length > n) return false;
     job j;

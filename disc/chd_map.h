@@ -36,7 +36,7 @@ struct chd_hunk {
   bool has_crc = false;  // a compressed map gives one for compressed and stored hunks
   uint16_t crc = 0;      // CRC-16 of the hunk's hunk_bytes decoded bytes
   uint32_t length = 0;   // bytes stored in the file
-  uint64_t offset = 0;   // where they lie; for k_hunk_self the hunk copied
+  uint64_t offset = 0;   // where they lie; for k_hunk_self the hunk copied (no copy itself)
 };
 
 struct chd_header {
@@ -61,7 +61,8 @@ int chd_read_header(const uint8_t* p, size_t n, chd_header* h);
 // Decodes a compressed map's head and bitstream (the head's 16 bytes at head,
 // the stream's bytes at bits) into one entry a hunk. Returns 0; -1 when the
 // stream does not decode, ends early, gives a kind or reference that cannot
-// be, or its CRC-16 does not match.
+// be, or its CRC-16 does not match. A copy's entry names the hunk whose
+// bytes it holds, never another copy.
 int chd_decode_map(const chd_header& h, const uint8_t* head, const uint8_t* bits, size_t n,
                    std::vector<chd_hunk>* out);
 

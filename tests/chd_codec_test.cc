@@ -402,3 +402,31 @@ TEST(ChdMap, EveryKindComesBackAndEveryShorterMapIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each hunk a copy of the one before it: the reader's map names the hunk first copied in every
+// entry, so that reading any hunk takes one step, not a walk down the whole chain.
+TEST(ChdMap, ACopyOfACopyNamesTheHunkFirstCopied) {
+  std::vector<chd_map_entry> m;
+  m.push_back({0, 300, 1000, 0x1234});
+  for (uint64_t k = 0; k < 3000; ++k) m.push_back({chd_self, 0, k, 0});
+  m.push_back({0, 40, 1300, 0x4321});
+  m.push_back({chd_self, 0, 3001, 0});  // a copy of the second stored hunk
+  const bytes packed = chd_map_encode(m, 8 * k_frame, k_frame);
+  ASSERT_FALSE(packed.empty());
+  chd_header h;
+  h.hunk_bytes = 8 * k_frame;
+  h.unit_bytes = k_frame;
+  h.hunk_count = m.size();
+  std::vector<chd_hunk> back;
+  ASSERT_EQ(chd_decode_map(h, packed.data(), packed.data() + 16, packed.size() - 16, &back), 0);
+  ASSERT_EQ(back.size(), m.size());
+  for (size_t k = 1; k <= 3000; ++k) {
+    ASSERT_EQ(back[k].kind, k_hunk_self) << k;
+    ASSERT_EQ(back[k].offset, 0u) << k;
+  }
+  EXPECT_EQ(back.back().offset, 3001u);
+}
+
+}  // namespace
