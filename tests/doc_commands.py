@@ -218,6 +218,7 @@ COMMANDS = [
      "node tests/web/page_shots.mjs build build-web/site build-web/shots\n"
      "node tests/web/i18n_test.mjs\n"
      "node tests/web/site_test.mjs build build-web/site", dict(how="ci")),
+    ("npx tsc -p web\nnpx tsc -p web/tsconfig.worker.json", dict(how="ci")),
     ("node bench/web_bench.mjs build build-web/site --mib 20 --only image\n"
      "node bench/web_bench.mjs build build-web/site --mib 20 --only image --browser firefox", dict(how="ci")),
     (".ci/run", dict(how="ci", is_ci=True, why="CI itself")),

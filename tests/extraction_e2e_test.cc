@@ -217,7 +217,10 @@ TEST(Extraction, FilesOfTwoGibibytesAndMoreAreRefusedBeforeTheyAreRead) {
   // run_on_drive copies its fixture onto the test drive, which would write
   // these gigabytes out; they are made on the drive itself.
   const std::string dir = std::string(1, test_drive_letter()) + ":";
-  for (const auto& e : fs::directory_iterator(dir + "\\")) fs::remove_all(e.path());
+  // A drive's root holds no "." or "..": an empty one cannot be listed at all
+  // (the system's "file not found"), which is as good as empty here.
+  std::error_code none;
+  for (const auto& e : fs::directory_iterator(dir + "\\", none)) fs::remove_all(e.path());
 #else
   temp_dir disc;
   const std::string dir = disc.path;

@@ -634,7 +634,7 @@ TEST(WindowsReasons, EveryLetterThatLeadsNowhereSaysWhyInUtf8WhenRedirected) {
       {"a file that is no image", 'Q', odd + "\\x.iso",
        me + "VELMORA_DRIVE_Q is " + odd +
            "\\x.iso, which cannot be opened as a disc image (ISO, raw BIN/IMG, cue sheet, "
-           "CloneCD, Alcohol or Nero)\n"},
+           "CloneCD, Alcohol, Nero or CHD)\n"},
   };
   empty_drive();
   for (const row& w : rows) {

@@ -9,6 +9,7 @@
 //   vvI18n.use(code)            the switch: use code, remember it, translate again
 //   vvI18n.meaning(line)        the English meaning to show beside a console line ("" for none)
 //   vvI18n.reason(code, fields) the text of one of the core's refusals
+//   vvI18n.count(n), .bytes(n), .duration(s), .clipLength(s)  numbers in the language's way
 //
 // Elements are marked data-i18n="key" (their text) and
 // data-i18n-attr="aria-label:key title:key" (attributes).
@@ -131,11 +132,15 @@ var vvI18n = (function () {
   // the line (web/messages_table.py, VV_MESSAGES) goes beside it.
   function meaning(line) {
     if (table(lang)._meanings !== "en" || typeof VV_MESSAGES === "undefined") return "";
+    /** @type {{ prefix: string, meaning: string } | null} */
     var best = null;
     VV_MESSAGES.forEach(function (m) {
       if (line.startsWith(m.prefix) && (best === null || m.prefix.length > best.prefix.length)) best = m;
     });
-    return best ? best.meaning : "";
+    if (!best) return "";
+    // The page's own words, where a line means something else on it.
+    var own = table(lang)["meaning." + best.prefix];
+    return typeof own === "string" ? own : best.meaning;
   }
 
   // The core's refusals come as a number with fields (kind, path, file,
@@ -167,12 +172,41 @@ var vvI18n = (function () {
     return key ? t("reason." + key, f) : t("reason.unknown");
   }
 
-  // A count of bytes as the page shows it ("2048.1 MiB").
+  // Numbers as the chosen language groups them ("25,600"), with the given
+  // count of decimals; one formatter a language and a count of decimals.
+  var formats = {};
+  function number(n, decimals) {
+    var d = decimals || 0;
+    var key = lang + "/" + d;
+    if (!formats[key]) {
+      try {
+        formats[key] = new Intl.NumberFormat(table(lang)._lang || lang,
+                                             { minimumFractionDigits: d, maximumFractionDigits: d });
+      } catch (e) {
+        formats[key] = { format: function (x) { return Number(x).toFixed(d); } };
+      }
+    }
+    return formats[key].format(n);
+  }
+
+  // A count (of files, clips, ...) as the chosen language writes it.
+  function count(n) { return number(n, 0); }
+
+  // A count of bytes as the page shows it ("2,048.1 MiB").
   function bytes(n) {
-    if (n < 1024) return n + " B";
-    if (n < 1024 * 1024) return (n / 1024).toFixed(1) + " KiB";
-    if (n < 1024 * 1024 * 1024) return (n / 1048576).toFixed(1) + " MiB";
-    return (n / 1073741824).toFixed(2) + " GiB";
+    if (n < 1024) return number(n) + " B";
+    if (n < 1024 * 1024) return number(n / 1024, 1) + " KiB";
+    if (n < 1024 * 1024 * 1024) return number(n / 1048576, 1) + " MiB";
+    return number(n / 1073741824, 2) + " GiB";
+  }
+
+  // A clip's length as m:ss.cc (h:mm:ss.cc from an hour), to the hundredth.
+  function clipLength(seconds) {
+    var cs = Math.round(Math.max(0, seconds) * 100);
+    var two = function (v) { return (v < 10 ? "0" : "") + v; };
+    var s = Math.floor(cs / 100) % 60, m = Math.floor(cs / 6000) % 60, h = Math.floor(cs / 360000);
+    var tail = two(s) + "." + two(cs % 100);
+    return h > 0 ? h + ":" + two(m) + ":" + tail : m + ":" + tail;
   }
 
   // A time left, in whole seconds, as words of the language.
@@ -186,6 +220,7 @@ var vvI18n = (function () {
   return {
     init: init, t: t, use: use, apply: apply, switcher: switcher, languages: languages,
     lang: function () { return lang; }, meaning: meaning, reason: reason, bytes: bytes, duration: duration,
+    count: count, clipLength: clipLength,
     fromBrowser: fromBrowser, REASON_KEYS: REASON_KEYS, KIND_KEYS: KIND_KEYS,
   };
 })();

@@ -20,26 +20,34 @@ var VV_BATCH_MS = 40;
 
 var vvRead = 0; // bytes of input read so far
 
+// Every message to the page goes through here, in web/protocol.js's terms.
+/** @param {FromWorker} m @param {Transferable[]} [transfer] */
+function vvPost(m, transfer) {
+  postMessage(m, transfer || []);
+}
+
 // Where the pass's time goes, in milliseconds, for the benchmark: the whole
 // pass, and within it the reads of the input and the writes of the WAVs (their
 // measures: CRC-32 and waveform); and when (ms since the epoch, to set beside
 // the page's own clock) this script began, the core was ready, the run was
 // asked for, and the pass began and ended.
 var vvClock = function () { return performance.timeOrigin + performance.now(); };
+/** @type {Stages} */
 var vvStages = { pass: 0, read: 0, write: 0, at: { script: vvClock() } };
 
-var Module = {
+/** @type {VvModule} */
+var Module = /** @type {VvModule} */ ({
   noInitialRun: true,
   print: function (t) { console.log(t); },
   printErr: function (t) { console.warn(t); },
   vvOut: function (bytes) { vvLog(bytes); },
   vvListed: function (name, size) {
     vvNames.push(name);
-    postMessage({ type: "listed", name: name, size: size });
+    vvPost({ type: "listed", name: name, size: size });
   },
   // Why the drive lists nothing (disc/disc_refusal.h's fields): the page says it.
   vvRefused: function (why, kind, path, file, folder, line, track, mode) {
-    postMessage({ type: "refused", why: why, kind: kind, path: path, file: file, folder: folder,
+    vvPost({ type: "refused", why: why, kind: kind, path: path, file: file, folder: folder,
                   line: line, track: track, mode: mode });
   },
   // The new files the core writes (platform/new_file_wasm.cc): a running
@@ -85,9 +93,9 @@ var Module = {
     vvPieceReads();
     vvScratch = Module._malloc(64);
     vvStages.at.ready = vvClock();
-    postMessage({ type: "ready" });
+    vvPost({ type: "ready" });
   },
-};
+});
 
 var vvFiles = { byPath: {}, byId: {}, next: 1 };
 var vvNames = []; // the listed voice files, in the pass's order
@@ -98,6 +106,7 @@ var vvScratch = 0; // 44 bytes of a header, then a count, in wasm memory
 
 // The batch's waveforms go into one buffer, kept from batch to batch: a
 // clip's costs no array of its own.
+/** @type {{ out: Uint8Array[], clips: ClipEntry[], waves: Int8Array, waveCount: number, at: number }} */
 var vvBatch = { out: [], clips: [], waves: new Int8Array(2 * 160 * 256), waveCount: 0, at: 0 };
 
 // The voice file the pass is in: the count of result lines so far, as the
@@ -153,9 +162,9 @@ function vvIndex(name, measure) {
     var at = Module._vv_measure_wave(measure) >>> 0;
     var from = vvBatch.waveCount * 2 * VV_COLUMNS;
     if (vvBatch.waves.length < from + 2 * VV_COLUMNS) {
-      var more = new Int8Array(vvBatch.waves.length * 2);
-      more.set(vvBatch.waves);
-      vvBatch.waves = more;
+      var wider = new Int8Array(vvBatch.waves.length * 2);
+      wider.set(vvBatch.waves);
+      vvBatch.waves = wider;
     }
     vvBatch.waves.set(HEAP8.subarray(at, at + 2 * VV_COLUMNS), from);
     entry.wave = from;
@@ -175,7 +184,7 @@ function vvFlush() {
     vvBatch.out.forEach(function (b) { out.set(b, at); at += b.length; });
   }
   var waves = vvBatch.waves.slice(0, vvBatch.waveCount * 2 * VV_COLUMNS);
-  postMessage({ type: "batch", out: out, clips: vvBatch.clips, waves: waves, read: vvRead, wasm: HEAP8.length },
+  vvPost({ type: "batch", out: out, clips: vvBatch.clips, waves: waves, read: vvRead, wasm: HEAP8.length },
               out ? [out.buffer, waves.buffer] : [waves.buffer]);
   vvBatch.out = [];
   vvBatch.clips = [];
@@ -304,8 +313,11 @@ function vvCopy(id, off, n, out, at) {
 // given back comes as { id, ok: false }, checked before any of its bytes go;
 // its room in bytes stays unused. The clips are made in order, so each voice
 // file is read once.
+/** @param {Extract<ToWorker, { type: "get" }>} m */
 function vvGet(m) {
-  var segs = [], total = 0;
+  /** @type {Segment[]} */
+  var segs = [];
+  var total = 0;
   var id = m.from, off = m.off;
   while (id < vvClips.length && total < m.max && segs.length < 1000) {
     var n = Math.min(vvClips[id].size - off, m.max - total);
@@ -320,24 +332,38 @@ function vvGet(m) {
   // again rather than a new one taken, so the pieces of a save cost no
   // memory the collector has to find.
   var bytes = m.spare && m.spare.byteLength >= total ? new Uint8Array(m.spare, 0, total) : new Uint8Array(total);
+  // A read that throws (a picked file gone or changed, which the browser
+  // refuses to read) fails the clip being made, not the others asked for.
+  /** @param {() => boolean} step */
+  var tried = function (step) {
+    try {
+      return step();
+    } catch (err) {
+      console.warn("a clip could not be made: " + err);
+      vvOpen.file = -1; // its voice file is opened afresh for the next clip
+      return false;
+    }
+  };
   for (var i = 0; i < segs.length; i++) {
-    var s = segs[i], c = vvClips[s.id];
-    if (s.off === 0 && !vvCheck(s.id)) {
+    // Every segment is planned ok; the loop turns the ones that fail.
+    var s = /** @type {Extract<Segment, { ok: true }>} */ (segs[i]), c = vvClips[s.id];
+    if (s.off === 0 && !tried(function () { return vvCheck(s.id); })) {
       segs[i] = { id: s.id, ok: false };
       continue;
     }
     // Its file was read again for another clip meanwhile, or can no longer be.
-    if (vvOpenFile(c.file) <= c.voice || !vvCopy(s.id, s.off, s.len, bytes, s.at)) {
+    if (!tried(function () { return vvOpenFile(c.file) > c.voice && vvCopy(s.id, s.off, s.len, bytes, s.at); })) {
       segs.length = i;
       segs.push({ id: s.id, ok: false });
       break;
     }
   }
-  postMessage({ type: "got", req: m.req, segs: segs, bytes: bytes }, [bytes.buffer]);
+  vvPost({ type: "got", req: m.req, segs: segs, bytes: bytes }, [bytes.buffer]);
 }
 
 // clip: the whole WAV of clip id as a Blob, for a player or a link; null
 // when it cannot be given back.
+/** @param {Extract<ToWorker, { type: "clip" }>} m */
 function vvClip(m) {
   var blob = null;
   if (vvCheck(m.id)) {
@@ -355,12 +381,13 @@ function vvClip(m) {
     }
     if (parts) blob = new Blob(parts, { type: "audio/wav" });
   }
-  postMessage({ type: "clip", req: m.req, id: m.id, blob: blob });
+  vvPost({ type: "clip", req: m.req, id: m.id, blob: blob });
 }
 
 // run: { files: [{ path, blob }], drive } where each path is relative to the
 // mounted folder and drive names what the pass lists: "" for the folder
 // itself, else the image's (or the cue sheet's) path in it.
+/** @param {Extract<ToWorker, { type: "run" }>} m */
 function vvRun(m) {
   var status = 2;
   vvStages.at.run = vvClock();
@@ -372,7 +399,7 @@ function vvRun(m) {
     }, "/in");
     vvDrive = m.drive === "" ? "/in" : "/in/" + m.drive;
     Module.ccall("vv_list", null, ["string"], [vvDrive]);
-    postMessage({ type: "listed-all" });
+    vvPost({ type: "listed-all" });
     var t0 = performance.now();
     vvStages.at.pass = vvClock();
     status = Module.ccall("vv_extract", "number", ["string", "string"], [vvDrive, "/out"]);
@@ -381,13 +408,14 @@ function vvRun(m) {
   } catch (err) {
     console.warn("the run stopped: " + err);
     vvFlush();
-    postMessage({ type: "crashed", message: String(err) });
+    vvPost({ type: "crashed", message: String(err) });
   }
   vvFlush();
-  postMessage({ type: "finished", status: status, stages: vvStages });
+  vvPost({ type: "finished", status: status, stages: vvStages });
 }
 
 onmessage = function (e) {
+  /** @type {ToWorker} */
   var m = e.data;
   try {
     if (m.type === "run") vvRun(m);
@@ -396,7 +424,7 @@ onmessage = function (e) {
   } catch (err) {
     // A clip that cannot be made (no memory for its file, say) fails alone.
     console.warn("a clip could not be made: " + err);
-    if (m.type === "get") postMessage({ type: "got", req: m.req, segs: [{ id: m.from, ok: false }] });
-    if (m.type === "clip") postMessage({ type: "clip", req: m.req, id: m.id, blob: null });
+    if (m.type === "get") vvPost({ type: "got", req: m.req, segs: [{ id: m.from, ok: false }] });
+    if (m.type === "clip") vvPost({ type: "clip", req: m.req, id: m.id, blob: null });
   }
 };

@@ -52,6 +52,18 @@ export function makeSampleFixtures(nativeDir, work) {
   return { disc, iso, bin, cue, mds, mdf, damaged, junk, bigDisc };
 }
 
+// Two voice files of one voice of 8.6 MiB each, in an ISO: every clip's
+// bytes fill whole 4 MiB pieces of a save and run on into the next.
+export function makePiecesDisc(nativeDir, work) {
+  const dir = path.join(work, "pieces-disc");
+  tool(nativeDir, "make-sample-disc", dir, "--files", "2", "--min-size", "9000000", "--max-size", "9000000",
+       "--record-at", "0", "--voices", "1");
+  const iso = path.join(work, "pieces.iso");
+  execFileSync("genisoimage", ["-quiet", "-V", "VOICES", "-o", iso, dir]);
+  fs.rmSync(dir, { recursive: true, force: true });
+  return iso;
+}
+
 // 100 voice files of 256 voices of 2 KiB: 25,600 clips in a 51 MiB ISO.
 export function makeClipsDisc(nativeDir, work) {
   const dir = path.join(work, "clips-disc");
@@ -203,11 +215,21 @@ export function browserPath(kind) {
 
 // lang: the browser's languages ("ja", "en-US,en"), as its user would set
 // them; the system's when not given.
-export function launch(kind, lang) {
+// opts.downloads: the folder where Firefox puts what the page downloads,
+// without asking (Chromium's is set for each page's context: see openPage).
+export function launch(kind, lang, opts = {}) {
+  const downloads = opts.downloads;
   if (kind === "firefox") {
+    // A player may start by itself, as it does on a user's click.
+    const prefs = { "media.autoplay.default": 0, ...(lang ? { "intl.accept_languages": lang } : {}) };
+    if (downloads) {
+      Object.assign(prefs, { "browser.download.dir": downloads, "browser.download.folderList": 2,
+                             "browser.download.useDownloadDir": true, "browser.download.always_ask_before_handling_new_types": false,
+                             "browser.helperApps.neverAsk.saveToDisk": "application/zip,application/octet-stream",
+                             "browser.download.manager.showWhenStarting": false, "browser.download.start_downloads_in_tmp_dir": false });
+    }
     return puppeteer.launch({ browser: "firefox", executablePath: browserPath(kind), protocol: "webDriverBiDi",
-                              headless: true, protocolTimeout: 30 * 60000,
-                              extraPrefsFirefox: lang ? { "intl.accept_languages": lang } : {} });
+                              headless: true, protocolTimeout: 30 * 60000, extraPrefsFirefox: prefs });
   }
   const langArgs = lang ? [`--lang=${lang.split(",")[0]}`, `--accept-lang=${lang}`] : [];
   return puppeteer.launch({ executablePath: browserPath(kind), headless: true, args: ["--no-sandbox", ...langArgs],
@@ -265,8 +287,21 @@ export function serve(root, work) {
 
 // Put into the page before its scripts: the stand-in file picker and the
 // catch of download links. Each save gets a token; its pieces go by upload
-// (opts.upload) or through the driver's binding, base64.
-function installCatch(upload) {
+// (opts.upload) or through the driver's binding, base64. sink says where
+// Save all goes, as the page would choose it in a browser that offers:
+//   "file"      a file picker (a stand-in that hands each piece over: the
+//               default), links caught in the page;
+//   "folder"    a folder picker, whose folder is one of the origin's private
+//               file system, so the page writes real files (read back after);
+//   "download"  no picker: the page's service worker streams the download,
+//               which the browser saves in its download folder;
+//   "blob"      no picker, no service worker (file://): a link to a Blob,
+//               which the browser downloads.
+// The stand-in file picker's writable reads a piece late, a task after its
+// write was made, and resolves the write only then, as a real file's
+// writable may: a page that changes a piece before its write has resolved
+// is caught.
+function installCatch(upload, sink) {
   const send = async (token, seq, bytes) => {
     if (upload) {
       const r = await fetch(`/vv-upload/${token}/${seq}`, { method: "PUT", body: bytes });
@@ -280,20 +315,58 @@ function installCatch(upload) {
   let saves = 0;
   const token = () => "s" + Date.now().toString(36) + (saves++);
   window.vvTestSaves = [];
-  window.showSaveFilePicker = async (o) => ({
-    name: o.suggestedName,
-    createWritable: async () => {
-      const t = token();
-      let seq = 0;
-      window.vvTestSaves.push({ token: t, name: o.suggestedName, how: "picked file" });
+  window.vvTestSend = send;
+  if (sink === "file") {
+    window.showSaveFilePicker = async (o) => ({
+      name: o.suggestedName,
+      createWritable: async () => {
+        const t = token();
+        let seq = 0;
+        window.vvTestSaves.push({ token: t, name: o.suggestedName, how: "picked file" });
+        return {
+          write: async (c) => {
+            await new Promise((ok) => setTimeout(ok, 0));
+            await send(t, seq++, c);
+          },
+          close: async () => { await send(t, "close", null); },
+          abort: async () => {},
+        };
+      },
+    });
+  } else {
+    delete window.showSaveFilePicker;
+  }
+  if (sink === "folder") {
+    window.showDirectoryPicker = async () => {
+      const root = await navigator.storage.getDirectory();
+      const name = token();
+      window.vvTestSaves.push({ token: name, name, how: "folder" });
+      const dir = await root.getDirectoryHandle(name, { create: true });
+      // The folder as the page uses it; with vvTestCancelAtWrite set, Cancel
+      // saving is clicked as that write (counted over the folder's files) is made.
+      let writes = 0;
       return {
-        write: async (c) => { await send(t, seq++, c); },
-        close: async () => { await send(t, "close", null); },
-        abort: async () => {},
+        name: dir.name,
+        removeEntry: (n, o) => dir.removeEntry(n, o),
+        getFileHandle: async (n, o) => {
+          const h = await dir.getFileHandle(n, o);
+          return { createWritable: async () => {
+            const w = await h.createWritable();
+            return {
+              write: (c) => {
+                if (++writes === window.vvTestCancelAtWrite) document.getElementById("save-cancel").click();
+                return w.write(c);
+              },
+              close: () => w.close(), abort: () => w.abort(),
+            };
+          } };
+        },
       };
-    },
-  });
-  delete window.showDirectoryPicker;
+    };
+  } else {
+    delete window.showDirectoryPicker;
+  }
+  if (sink === "download" || sink === "blob") return;
   document.addEventListener("click", (e) => {
     const a = e.target.closest && e.target.closest("a[download]");
     if (!a || !a.href.startsWith("blob:")) return;
@@ -324,15 +397,35 @@ export async function openPage(browser, url, opts) {
   page.on("pageerror", (e) => errors.push(e.message || String(e)));
   const outside = [];
   const origin = opts.origin;
-  await page.setRequestInterception(true);
-  page.on("request", (r) => {
-    const u = r.url();
-    if (/^(file|blob|data):/.test(u) || u.startsWith(origin + "/")) return r.continue();
-    outside.push(u);
-    return r.abort();
-  });
-  const saves = new Map(); // token -> { chunks, closed }
   const work = opts.work;
+  const sink = opts.sink || "file";
+  // The streamed download needs the service worker, which the driver's
+  // interception of requests would pass by: there nothing is intercepted.
+  if (sink !== "download") {
+    await page.setRequestInterception(true);
+    page.on("request", (r) => {
+      const u = r.url();
+      if (/^(file|blob|data):/.test(u) || u.startsWith(origin + "/")) return r.continue();
+      outside.push(u);
+      return r.abort();
+    });
+  }
+  let downloads = null;
+  if ((sink === "download" || sink === "blob") && opts.kind === "chromium") {
+    const dir = fs.mkdtempSync(path.join(work, "downloads-"));
+    const cdp = await page.browser().target().createCDPSession();
+    const done = [];
+    cdp.on("Browser.downloadProgress", (e) => {
+      if (e.state === "completed") done.push({ file: path.join(dir, e.guid), ok: true });
+      if (e.state === "canceled") done.push({ file: null, ok: false });
+    });
+    await cdp.send("Browser.setDownloadBehavior", { behavior: "allowAndName", downloadPath: dir,
+                                                    browserContextId: context.id, eventsEnabled: true });
+    downloads = { dir, done };
+  } else if (sink === "download" || sink === "blob") {
+    downloads = { dir: opts.downloads, done: null };
+  }
+  const saves = new Map(); // token -> { chunks, closed }
   if (!opts.upload) {
     await page.exposeFunction("vvTestPut", (token, seq, b64) => {
       if (!saves.has(token)) saves.set(token, { chunks: [], closed: false });
@@ -342,12 +435,22 @@ export async function openPage(browser, url, opts) {
       return true;
     });
   }
-  await page.evaluateOnNewDocument(installCatch, !!opts.upload);
+  await page.evaluateOnNewDocument(installCatch, !!opts.upload, sink);
+  if (opts.init) await page.evaluateOnNewDocument(opts.init);
   if (opts.upload) url = url.replace(/index\.html$/, "upload.html");
   await page.goto(url);
+  if (sink === "download") {
+    // The first visit: the service worker takes the page over.
+    const controlled = await page.evaluate(async () => {
+      await navigator.serviceWorker.ready;
+      for (let i = 0; i < 100 && !navigator.serviceWorker.controller; i++) await new Promise((r) => setTimeout(r, 100));
+      return !!navigator.serviceWorker.controller;
+    });
+    if (!controlled) throw new Error("the service worker did not take the page over");
+  }
   if (opts.offline) await page.setOfflineMode(true);
   return {
-    page, errors, outside, saves, server: opts.server, work,
+    page, errors, outside: sink === "download" ? null : outside, saves, server: opts.server, work, sink, downloads,
     close: () => context.close(),
   };
 }
@@ -434,7 +537,8 @@ export async function playAndSave(page, session, clip) {
   }, clip.name);
   const button = await page.waitForSelector(`#clips .row[data-id="${clip.id}"] button`, { timeout: 10000 });
   await button.click();
-  await page.waitForSelector(`#player[data-ready="${clip.id}"]`, { timeout: 120000 });
+  const ready = await page.waitForSelector(`#player[data-ready="${clip.id}"]`, { timeout: 120000 }).then(() => true, () => false);
+  if (!ready) return null;
   // The player reads the WAV: its length is the clip's.
   await page.waitForFunction(() => document.getElementById("audio").readyState >= 1, { timeout: 30000 }).catch(() => {});
   const before = await page.evaluate(() => window.vvTestSaves.length);
@@ -452,8 +556,97 @@ export async function playAndSave(page, session, clip) {
   return bytes;
 }
 
-// Clicks Save all as ZIP and waits for the page to say how it went:
-// { saved: the count it says it saved, or "failed"; file: the archive; how }.
+// A download the browser saved in its folder, once whole: the file, or null
+// when it was cancelled or never came. Chromium tells when one is done;
+// Firefox's is whole once its name stands without a .part beside it and
+// its size holds.
+async function downloaded(session, timeout) {
+  const d = session.downloads;
+  const t0 = Date.now();
+  let last = -1, still = 0;
+  while (Date.now() - t0 < timeout) {
+    if (d.done) {
+      if (d.done.length > 0) return d.done.shift().file;
+    } else {
+      const names = fs.readdirSync(d.dir);
+      const whole = names.find((n) => !n.endsWith(".part") && !names.includes(n + ".part"));
+      if (whole && !names.some((n) => n.endsWith(".part"))) {
+        const size = fs.statSync(path.join(d.dir, whole)).size;
+        still = size === last ? still + 1 : 0;
+        last = size;
+        if (still >= 4) {
+          const file = path.join(session.work, "dl-" + Date.now() + ".zip");
+          fs.renameSync(path.join(d.dir, whole), file);
+          return file;
+        }
+      }
+    }
+    await new Promise((ok) => setTimeout(ok, 250));
+  }
+  return null;
+}
+
+// The WAVs of a folder the page saved into (the origin's private file
+// system), by name, read back through the page.
+async function folderFiles(page, session, dirName, timeout) {
+  const listed = await page.evaluate(async (dirName) => {
+    const dir = await (await navigator.storage.getDirectory()).getDirectoryHandle(dirName);
+    const out = [];
+    let n = 0;
+    for await (const [name, handle] of dir.entries()) {
+      const file = await handle.getFile();
+      const token = dirName + "f" + (n++);
+      let seq = 0;
+      for (let at = 0; at < file.size; at += 4 << 20) {
+        await window.vvTestSend(token, seq++, new Uint8Array(await file.slice(at, at + (4 << 20)).arrayBuffer()));
+      }
+      if (file.size === 0) await window.vvTestSend(token, seq++, new Uint8Array(0));
+      await window.vvTestSend(token, "close", null);
+      out.push({ name, token });
+    }
+    await (await navigator.storage.getDirectory()).removeEntry(dirName, { recursive: true });
+    return out;
+  }, dirName);
+  const wavs = {};
+  for (const f of listed) {
+    const file = await caught(session, f.token, timeout);
+    if (!file) return null;
+    wavs[f.name] = fs.readFileSync(file);
+    fs.rmSync(file, { force: true });
+  }
+  return wavs;
+}
+
+// Saves all through the session's sink and waits for the page to say how it
+// went: { saved: the count it says it saved, or "failed"; file: the ZIP (or
+// wavs: a folder's files, by name); how: the sink }.
+export async function saveAll(page, session, work, timeout) {
+  if (session.sink === "folder") {
+    const before = await page.evaluate(() => {
+      document.body.removeAttribute("data-saved");
+      return window.vvTestSaves.length;
+    });
+    await page.click("#save-folder");
+    await page.waitForSelector("body[data-saved]", { timeout });
+    const saved = await page.evaluate(() => document.body.getAttribute("data-saved"));
+    const save = await lastSave(page, before);
+    // What the folder holds, whether the save ended whole or not.
+    const wavs = await folderFiles(page, session, save.token, timeout);
+    return { saved, wavs, how: "folder" };
+  }
+  if (session.sink === "download" || session.sink === "blob") {
+    await page.evaluate(() => document.body.removeAttribute("data-saved"));
+    await page.click("#save-all");
+    await page.waitForSelector("body[data-saved]", { timeout });
+    const saved = await page.evaluate(() => document.body.getAttribute("data-saved"));
+    const file = saved === "failed" ? null : await downloaded(session, timeout);
+    return { saved, file, how: session.sink };
+  }
+  return saveZip(page, session, work, timeout);
+}
+
+// Clicks Save all as ZIP (the file picker's stand-in) and waits for the page
+// to say how it went: { saved, file, how }.
 export async function saveZip(page, session, work, timeout) {
   const before = await page.evaluate(() => {
     document.body.removeAttribute("data-saved");

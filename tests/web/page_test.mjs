@@ -29,8 +29,8 @@ import { pathToFileURL } from "node:url";
 import vm from "node:vm";
 
 import {
-  makeSampleFixtures, makeClipsDisc, makeBigImage, native, blocks, sameWavs, readZip, crc32,
-  launch, serve, openPage, pickFiles, dropFiles, waitDone, pageClips, playAndSave, saveZip, nextSave,
+  makeSampleFixtures, makeClipsDisc, makeBigImage, makePiecesDisc, native, blocks, sameWavs, readZip, crc32,
+  launch, serve, openPage, pickFiles, dropFiles, waitDone, pageClips, playAndSave, saveZip, saveAll, nextSave,
 } from "./page_harness.mjs";
 
 const argv = process.argv.slice(2);
@@ -61,7 +61,8 @@ const tables = {};
   vm.runInNewContext(fs.readFileSync(path.join(site, "lang.js"), "utf8"), { self: held });
   Object.assign(tables, held.vvLang);
 }
-const browser = await launch(kind, "en-US,en");
+const downloads = fs.mkdtempSync(path.join(work, "downloads-"));
+const browser = await launch(kind, "en-US,en", { downloads });
 const server = await serve(site, work);
 const origin = server.origin;
 const fileUrl = pathToFileURL(path.join(site, "index.html")).href;
@@ -90,6 +91,17 @@ fs.copyFileSync(path.join(fx.disc, "INTER01.SND"), path.join(slashed, "INTER\\X.
 fs.copyFileSync(path.join(fx.disc, "INTER02.SND"), path.join(slashed, "INTER02.SND"));
 fs.copyFileSync(path.join(fx.disc, "INTER02.SND"), path.join(slashedHeld, "INTER02.SND"));
 
+// A voice that ends at its file's last byte: the sample disc with LAST.SND
+// cut just after its last voice.
+const eofDisc = path.join(work, "eof");
+{
+  const manifest = path.join(work, "eof.manifest");
+  execFileSync(path.join(nativeDir, "make-sample-disc"), [eofDisc, "--manifest", manifest], { stdio: "ignore" });
+  const last = fs.readFileSync(manifest, "utf8").trim().split("\n").map((l) => l.split("\t"))
+    .filter((f) => f[0] === "LAST.SND").map((f) => Number(f[1]) + Number(f[2]));
+  fs.truncateSync(path.join(eofDisc, "LAST.SND"), Math.max(...last));
+}
+
 const cases = [
   { what: "the ISO", pick: "#pick", files: [fx.iso], drive: fx.iso, ordered: true },
   { what: "the BIN/CUE pair", pick: "#pick", files: [fx.cue, fx.bin], drive: fx.cue, ordered: true },
@@ -102,6 +114,8 @@ const cases = [
   { what: "a file that is no image", pick: "#pick", files: [fx.junk], drive: fx.junk, ordered: true, failed: true },
   { what: "a Joliet ISO with a name past ASCII", pick: "#pick", files: [jolietIso], drive: jolietIso, ordered: true, logHas: wideLog },
   { what: "a folder with a name past ASCII", pick: folderPick, files: folderFiles(wide), drive: wide, ordered: false, logHas: wideLog },
+  { what: "a voice ending at its file's last byte", pick: "#pick", files: fs.readdirSync(eofDisc).map((f) => path.join(eofDisc, f)),
+    drive: eofDisc, ordered: false, play: "LAST_02.WAV" },
 ];
 
 // What the list shows of a WAV, taken from the console's file: its length
@@ -122,11 +136,32 @@ function shownOf(wav) {
   return { secs, wave: lo.concat(hi).map((v) => v >> 8) };
 }
 
+// A length as the list writes it: m:ss.cc, to the hundredth.
+function minutes(secs) {
+  const cs = Math.round(secs * 100);
+  const two = (v) => String(v).padStart(2, "0");
+  return `${Math.floor(cs / 6000)}:${two(Math.floor(cs / 100) % 60)}.${two(cs % 100)}`;
+}
+
 // The counts a finished pass ends with, from the console's log: its result
 // lines, its failures, its WAVs.
 function summaryOf(want) {
   return { files: (want.log.match(/^(Success|Failure) > /gm) || []).length,
            failed: (want.log.match(/^Failure > /gm) || []).length, clips: Object.keys(want.wavs).length };
+}
+
+// The lines the log has drawn, in its order: [line number, text]. The log
+// draws only the lines near its scroll; at a pass's end it stands at its end.
+async function drawnLog(page) {
+  await page.evaluate(() => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok))));
+  return page.$$eval("#log .line", (l) => l.map((e) => [Number(e.getAttribute("data-n")), e.textContent]).sort((a, b) => a[0] - b[0]));
+}
+
+// Whether the drawn lines are the last lines of log, its last one among them.
+function drawsTail(drawn, log) {
+  const lines = log.split("\n").slice(0, -1);
+  return drawn.length > 0 && drawn[drawn.length - 1][0] === lines.length - 1 &&
+         drawn.every(([n, t], i) => t === lines[n] && (i === 0 || n === drawn[i - 1][0] + 1));
 }
 
 // One run of the page over a case: the log and the clips against the
@@ -151,6 +186,9 @@ async function runCase(where, url, c, opts = {}) {
     const sameLog = c.ordered ? got.log === want.log : JSON.stringify(blocks(got.log)) === JSON.stringify(blocks(want.log));
     check(sameLog && want.log.length > 0, `${name}: the log is the console's output`);
     if (!sameLog || process.env.VV_SHOW_LOGS) console.log("--- page\n" + got.log.slice(0, 4000) + "--- console\n" + want.log.slice(0, 4000));
+    const drawn = await drawnLog(page);
+    check(drawsTail(drawn, got.log), `${name}: the log draws its last lines, in order, its last line among them`,
+          JSON.stringify(drawn.slice(-3)));
     const clips = await pageClips(page);
     const names = clips.map((x) => x.name).sort();
     check(JSON.stringify(names) === JSON.stringify(Object.keys(want.wavs).sort()),
@@ -180,7 +218,7 @@ async function runCase(where, url, c, opts = {}) {
           off.slice(0, 2).map((x) => JSON.stringify({ name: x.name, secs: x.secs, wave: x.wave && x.wave.slice(0, 8) })).join("\n"));
     await page.evaluate(() => new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok))));
     const rowTexts = await page.$$eval("#clips .row[data-id]", (l) => l.map((r) => [r.getAttribute("data-name"), r.querySelector(".len").textContent]));
-    const offRows = rowTexts.filter(([n, t]) => !want.wavs[n] || t !== shownOf(want.wavs[n]).secs.toFixed(2) + " s");
+    const offRows = rowTexts.filter(([n, t]) => !want.wavs[n] || t !== minutes(shownOf(want.wavs[n]).secs));
     check((clips.length === 0 || rowTexts.length > 0) && offRows.length === 0,
           `${name}: the rows drawn show the console's WAVs' lengths (${rowTexts.length}, ${offRows.length} differ)`, JSON.stringify(offRows.slice(0, 3)));
     if (got.state === "done") {
@@ -195,7 +233,7 @@ async function runCase(where, url, c, opts = {}) {
     const domRows = await page.$$eval("#clips .row", (l) => l.length);
     check(domRows <= 60, `${name}: the list holds only the rows near the screen (${domRows})`);
     if (clips.length > 0) {
-      const sample = opts.sample ? opts.sample(clips) : [clips[0]];
+      const sample = opts.sample ? opts.sample(clips) : c.play ? clips.filter((x) => x.name === c.play) : [clips[0]];
       for (const clip of sample) {
         const bytes = await playAndSave(page, session, clip);
         check(bytes !== null && want.wavs[clip.name] && bytes.equals(want.wavs[clip.name]),
@@ -217,6 +255,41 @@ async function runCase(where, url, c, opts = {}) {
       await page.setViewport({ width: 390, height: 844 });
       await page.screenshot({ path: path.join(shots, `${kind}-phone.png`), fullPage: true });
     }
+  } finally {
+    await session.close();
+  }
+}
+
+// Save all through each way of saving this browser offers: a file picked
+// and a folder picked (Chromium), the download the service worker streams
+// (served) and a Blob downloaded (from disk, where there is no service
+// worker). Each ZIP must pass the three readers and hold the console's WAVs;
+// a folder must hold them as its files.
+const sinks = kind === "chromium"
+  ? [["file", "served"], ["folder", "served"], ["download", "served"], ["blob", "file://"]]
+  : [["download", "served"], ["blob", "file://"]];
+
+async function saveCase(what, disc, sink, where, opts = {}) {
+  const name = `saved through ${sink === "file" ? "a picked file" : sink === "folder" ? "a picked folder" : sink === "download" ? "the streamed download" : "a Blob"} (${where}), ${what}`;
+  if (onlyCase && !name.includes(onlyCase)) return;
+  const want = opts.want || native(nativeDir, work, disc);
+  const url = where === "served" ? origin + "/index.html" : fileUrl;
+  const upload = sink === "folder" && opts.upload;
+  const session = await openPage(browser, url, { origin, work, kind, sink, downloads, upload, server: upload ? server : null });
+  const { page } = session;
+  try {
+    await pickFiles(page, "#pick", [disc]);
+    const got = await waitDone(page, opts.timeout || 120000);
+    check(got.state === "done" && got.log === want.log, `${name}: the pass is the console's`);
+    const t0 = Date.now();
+    const saved = await saveAll(page, session, work, opts.timeout || 120000);
+    const secs = ((Date.now() - t0) / 1000).toFixed(1);
+    const said = await page.$eval("#save-status", (e) => e.textContent);
+    check(saved.saved === String(Object.keys(want.wavs).length), `${name}: the page says it saved every clip (${saved.saved}; ${secs} s)`, said);
+    const wavs = saved.wavs || (saved.file ? readZip(saved.file, work) : {});
+    check(sameWavs(wavs, want.wavs), `${name}: ${sink === "folder" ? "the folder holds" : "the ZIP passes unzip, 7z and bsdtar and holds"} the console's WAV files byte for byte`);
+    if (saved.file) fs.rmSync(saved.file, { force: true });
+    check(session.errors.length === 0, `${name}: no script error ${session.errors.join("; ")}`);
   } finally {
     await session.close();
   }
@@ -274,6 +347,8 @@ async function runRefusal(browserOf, c, lang) {
     check(got.log === want.log && want.log.includes("ファイルが存在しません。"), `${name}: the log is the console's output`,
           JSON.stringify(got.log) + " / " + JSON.stringify(want.log));
     check(why === String(c.why), `${name}: the core's reason reaches the page (${why})`);
+    const drawn = await drawnLog(page);
+    check(drawsTail(drawn, got.log) && drawn[0][0] === 0, `${name}: the log draws every line of it`, JSON.stringify(drawn));
     const says = lang === "ja" ? c.saysJa : c.says;
     check(says.every((t) => status.includes(t)), `${name}: the status says why`, status + "\n      wanted " + JSON.stringify(says));
     check(session.errors.length === 0, `${name}: no script error ${session.errors.join("; ")}`);
@@ -316,12 +391,12 @@ async function languages() {
             JSON.stringify(w));
       check(w.status.startsWith(ja.summaryAllRead.replace("{files}", counts.files).split("{clips}")[0]) && w.status.endsWith(ja.finished),
             "language ja: the summary is in Japanese", w.status);
-      check(w.lengths.length > 0 && w.lengths.every((t) => t.endsWith(" 秒")), "language ja: the lengths are in Japanese", JSON.stringify(w.lengths.slice(0, 3)));
+      check(w.lengths.length > 0 && w.lengths.every((t) => /^\d+:\d\d\.\d\d$/.test(t)), "language ja: the lengths are m:ss.cc", JSON.stringify(w.lengths.slice(0, 3)));
       await page.select("#lang", "en");
       await frames(page);
       w = await wording(page);
       check(w.lang === "en" && w.pick === en.pickFiles && w.status.startsWith(`${counts.files} voice files`) && w.meanings > 0 &&
-            w.lengths.every((t) => t.endsWith(" s")), "language ja, switched to English: the page is worded again in English", JSON.stringify(w));
+            w.lengths.every((t) => /^\d+:\d\d\.\d\d$/.test(t)), "language ja, switched to English: the page is worded again in English", JSON.stringify(w));
       await page.reload();
       w = await wording(page);
       check(w.lang === "en" && w.choice === "en" && w.pick === en.pickFiles && w.status === en.nothing,
@@ -346,6 +421,237 @@ async function languages() {
     await frames(page);
     w = await wording(page);
     check(got.log === want.log && w.meanings > 0, "language en: the console's lines have their meanings beside them", JSON.stringify(w));
+  } finally {
+    await session.close();
+  }
+}
+
+// The filter finds clips by any part of their names, case ignored, spaces
+// around it too: the rows drawn are the clips whose names hold it.
+async function filtering() {
+  const want = native(nativeDir, work, fx.iso);
+  const all = Object.keys(want.wavs);
+  const session = await openPage(browser, origin + "/index.html", { origin, work });
+  const { page } = session;
+  try {
+    await pickFiles(page, "#pick", [fx.iso]);
+    await waitDone(page, 60000);
+    for (const text of ["inter01", "INTER01", "  Inter03_0 ", "_02", "last", "LAST_02.WAV", "nothing here"]) {
+      const drawn = await page.evaluate(async (text) => {
+        const f = document.getElementById("filter");
+        f.value = text;
+        f.dispatchEvent(new Event("input"));
+        await new Promise((ok) => requestAnimationFrame(() => requestAnimationFrame(ok)));
+        return [...document.querySelectorAll("#clips .row[data-id]")].map((r) => r.getAttribute("data-name")).sort();
+      }, text);
+      const wanted = all.filter((n) => n.toLowerCase().includes(text.trim().toLowerCase())).sort();
+      check(JSON.stringify(drawn) === JSON.stringify(wanted), `the filter "${text}": the rows are the clips whose names hold it, case ignored (${wanted.length})`,
+            JSON.stringify(drawn));
+    }
+    check(session.errors.length === 0, `the filter: no script error ${session.errors.join("; ")}`);
+  } finally {
+    await session.close();
+  }
+}
+
+// A picked file that changes after the pass: a clip of it cannot be made
+// again (only that clip: the others of its file or of others still are),
+// and is shown failed (its row marked, drawn again with the mark),
+// never played or saved as the clip; Save all leaves it out and says so.
+// Its bytes changed with its time kept (so the browser reads it without
+// complaint: only the check of the clip's CRC-32 tells), or the file gone.
+async function changedFiles() {
+  const changes = [
+    { what: "its bytes changed, its time kept", file: "INTER01.SND", clip: "INTER01_01.WAV", lost: ["INTER01_01.WAV"],
+      change: (f, voiceAt) => {
+        const keep = f + ".time";
+        fs.copyFileSync(f, keep);
+        execFileSync("touch", ["-r", f, keep]);
+        const fd = fs.openSync(f, "r+");
+        fs.writeSync(fd, Buffer.alloc(64, 0x11), 0, 64, voiceAt + 100);
+        fs.closeSync(fd);
+        execFileSync("touch", ["-r", keep, f]);
+        fs.rmSync(keep);
+      } },
+    { what: "it is gone", file: "INTER02.SND", clip: "INTER02_01.WAV", lost: ["INTER02_01.WAV", "INTER02_02.WAV", "INTER02_03.WAV"],
+      change: (f) => fs.rmSync(f) },
+  ];
+  for (const ch of changes) {
+    const name = `a picked file changed after the pass (${ch.what})`;
+    if (onlyCase && !name.includes(onlyCase)) continue;
+    const dir = path.join(work, "changed-" + ch.file);
+    const manifest = dir + ".manifest";
+    execFileSync(path.join(nativeDir, "make-sample-disc"), [dir, "--manifest", manifest], { stdio: "ignore" });
+    const voiceAt = Number(fs.readFileSync(manifest, "utf8").split("\n").find((l) => l.startsWith(ch.file)).split("\t")[1]);
+    const want = native(nativeDir, work, dir);
+    const session = await openPage(browser, origin + "/index.html", { origin, work });
+    const { page } = session;
+    try {
+      await pickFiles(page, "#pick", fs.readdirSync(dir).map((f) => path.join(dir, f)));
+      await waitDone(page, 60000);
+      ch.change(path.join(dir, ch.file), voiceAt);
+      const clips = await pageClips(page);
+      const clip = clips.find((x) => x.name === ch.clip);
+      await (await page.waitForSelector(`#clips .row[data-id="${clip.id}"] button`, { timeout: 10000 })).click();
+      await page.waitForFunction((name) => document.getElementById("now-name").textContent.includes(name) &&
+        document.getElementById("now-name").textContent !== name, { timeout: 30000 }, ch.clip).catch(() => {});
+      await frames(page);
+      const row = await page.evaluate((id) => {
+        const r = document.querySelector(`#clips .row[data-id="${id}"]`);
+        return { failed: !!(r && r.querySelector(".failed")), ready: document.getElementById("player").getAttribute("data-ready"),
+                 said: document.getElementById("now-name").textContent };
+      }, clip.id);
+      check(row.failed && row.ready !== String(clip.id) && row.said === en.clipFailed.replace("{name}", ch.clip),
+            `${name}: the clip is not played, and its row is drawn again marked failed`, JSON.stringify(row));
+      const zip = await saveZip(page, session, work, 120000);
+      const others = Object.fromEntries(Object.entries(want.wavs).filter(([n]) => !ch.lost.includes(n)));
+      const said = await page.$eval("#save-status", (e) => e.textContent);
+      const saved = zip.file ? readZip(zip.file, work) : {};
+      check(sameWavs(saved, others) && zip.saved === String(Object.keys(others).length) && said.includes(en.savedFailed.split("{failed}")[1]),
+            `${name}: Save all leaves out the clips it held that changed, saves the others, and says so`, JSON.stringify({ saved: zip.saved, names: Object.keys(saved), said }));
+      // The clips found failed by the save, not played: their rows too are
+      // drawn again with the mark.
+      await frames(page);
+      const marked = await page.evaluate((lost) => lost.map((n) => {
+        const r = document.querySelector(`#clips .row[data-name="${n}"]`);
+        return r ? !!r.querySelector(".failed") : null;
+      }), ch.lost);
+      check(marked.every((m) => m === true), `${name}: every clip left out is marked failed in the list`, JSON.stringify([ch.lost, marked]));
+      check(session.errors.length === 0, `${name}: no script error ${session.errors.join("; ")}`);
+    } finally {
+      await session.close();
+    }
+  }
+}
+
+// The page's workers, watched: each one made, which ran a pass, and whether
+// it was ended. Put into the page before its scripts.
+function watchWorkers() {
+  const Made = window.Worker;
+  window.vvTestWorkers = [];
+  window.Worker = class extends Made {
+    constructor(...args) {
+      super(...args);
+      this.vvTest = { ran: false, ended: false };
+      window.vvTestWorkers.push(this.vvTest);
+    }
+    postMessage(m, t) {
+      if (m && m.type === "run") this.vvTest.ran = true;
+      return super.postMessage(m, t);
+    }
+    terminate() {
+      this.vvTest.ended = true;
+      return super.terminate();
+    }
+  };
+}
+
+// Cancel, and a new pick while a pass runs, end the pass's worker at once:
+// it reads no further. (The page may start a worker ahead, for the next
+// pick: only a worker that was given a pass counts.)
+async function workersStopped() {
+  const name = "a pass's worker";
+  const longIso = makeBigImage(nativeDir, work, 200);
+  const want = native(nativeDir, work, fx.iso);
+  const session = await openPage(browser, origin + "/index.html", { origin, work, init: watchWorkers });
+  const { page } = session;
+  // Until a worker has a pass under way.
+  const underWay = () => page.evaluate(async () => {
+    for (let i = 0; i < 2000 && !window.vvTestWorkers.some((w) => w.ran && !w.ended); i++) await new Promise((ok) => setTimeout(ok, 5));
+    return document.body.dataset.state;
+  });
+  try {
+    await pickFiles(page, "#pick", [longIso]);
+    await underWay();
+    const cancel = await page.evaluate(() => {
+      const state = document.body.dataset.state;
+      document.getElementById("run-cancel").click();
+      return { state, after: document.body.dataset.state, ran: window.vvTestWorkers.filter((w) => w.ran) };
+    });
+    check(cancel.state === "running" && cancel.after === "cancelled" && cancel.ran.length === 1 && cancel.ran[0].ended,
+          `${name}: Cancel ends it`, JSON.stringify(cancel));
+    // Another file: the same one picked again is no new pick.
+    const longAgain = longIso.replace(/\.iso$/, "-again.iso");
+    fs.copyFileSync(longIso, longAgain);
+    await pickFiles(page, "#pick", [longAgain]);
+    const state = await underWay();
+    await pickFiles(page, "#pick", [fx.iso]);
+    const got = await waitDone(page, 60000);
+    const ran = await page.evaluate(() => window.vvTestWorkers.filter((w) => w.ran));
+    check(state === "running" && ran.length === 3 && ran[1].ended && got.log === want.log,
+          `${name}: a new pick while it runs ends it, and the new pick's pass is the console's`, JSON.stringify({ state, ran }));
+    check(session.errors.length === 0, `${name}: no script error ${session.errors.join("; ")}`);
+  } finally {
+    await session.close();
+  }
+}
+
+// The log taken away: Save gives a text file of every line, UTF-8 with a
+// line break after each; Copy puts the same on the clipboard; Ctrl+A inside
+// the log selects the log, not the page, and a copy of it gives every line,
+// though only some are drawn; a selection of a few drawn lines copies as
+// those lines. The long log (a disc of many clips, with --big) has far more
+// lines than are drawn.
+async function logTakeAway(disc, what) {
+  const name = `the log taken away (${what})`;
+  const want = native(nativeDir, work, disc);
+  const session = await openPage(browser, origin + "/index.html", { origin, work });
+  const { page } = session;
+  try {
+    if (kind === "chromium") await page.browserContext().overridePermissions(origin, ["clipboard-read", "clipboard-write", "clipboard-sanitized-write"]);
+    await pickFiles(page, "#pick", [disc]);
+    const got = await waitDone(page, 600000);
+    check(got.log === want.log, `${name}: the pass is the console's`);
+    const before = await page.evaluate(() => window.vvTestSaves.length);
+    await page.click(".log-tools button[data-i18n=saveLog]");
+    const saved = await nextSave(page, session, before);
+    check(saved && saved.name === en.logName && saved.bytes.equals(Buffer.from(want.log, "utf8")),
+          `${name}: Save gives every line of the log as UTF-8 text`, saved && saved.bytes.subarray(0, 200).toString());
+    await page.click(".log-tools button[data-i18n=copyLog]");
+    await page.waitForFunction(() => document.querySelector(".log-tools [role=status]").textContent !== "", { timeout: 10000 });
+    const copied = await page.evaluate(async () => ({
+      said: document.querySelector(".log-tools [role=status]").textContent,
+      text: await navigator.clipboard.readText().catch(() => null),
+    }));
+    const lineCount = want.log.split("\n").length - 1;
+    check(copied.said === en.logCopied.replace("{n}", lineCount.toLocaleString("en")) && (kind !== "chromium" || copied.text === want.log),
+          `${name}: Copy puts every line on the clipboard${kind === "chromium" ? "" : " (the page says so; this browser's clipboard is not read back)"}`,
+          JSON.stringify({ said: copied.said, text: copied.text && copied.text.slice(0, 200) }));
+    await page.focus("#log");
+    await page.keyboard.down("Control");
+    await page.keyboard.press("a");
+    await page.keyboard.up("Control");
+    // A copy of what is selected, as the browser's copy command starts it.
+    const copyNow = () => page.evaluate(() => {
+      const ev = new ClipboardEvent("copy", { clipboardData: new DataTransfer(), bubbles: true, cancelable: true });
+      document.getElementById("log").dispatchEvent(ev);
+      return { text: ev.clipboardData.getData("text/plain"), taken: ev.defaultPrevented };
+    });
+    const sel = await page.evaluate(() => {
+      const s = window.getSelection();
+      const log = document.getElementById("log");
+      return { inLog: s.rangeCount > 0 && log.contains(s.getRangeAt(0).commonAncestorContainer),
+               title: s.containsNode(document.querySelector("h1"), true), text: s.toString().length };
+    });
+    check(sel.inLog && !sel.title && sel.text > 0, `${name}: Ctrl+A inside the log selects the log, not the page`, JSON.stringify(sel));
+    const all = (await copyNow()).text;
+    check(all === want.log, `${name}: a copy of the log selected whole gives every line`, JSON.stringify(all.slice(0, 200)));
+    const part = await page.evaluate(() => {
+      const shown = [...document.querySelectorAll("#log .line")].sort((a, b) => a.getAttribute("data-n") - b.getAttribute("data-n"));
+      const [a, , c] = shown.slice(-4);
+      const r = document.createRange();
+      r.setStart(a.firstChild, 3);
+      r.setEnd(c.firstChild, 5);
+      window.getSelection().removeAllRanges();
+      window.getSelection().addRange(r);
+      return Number(a.getAttribute("data-n"));
+    });
+    const lines = want.log.split("\n");
+    const wantPart = lines[part].slice(3) + "\n" + lines[part + 1] + "\n" + lines[part + 2].slice(0, 5);
+    const gotPart = (await copyNow()).text;
+    check(gotPart === wantPart, `${name}: a copy of three drawn lines gives them, a line break after each but the last`,
+          JSON.stringify([gotPart, wantPart]));
+    check(session.errors.length === 0, `${name}: no script error ${session.errors.join("; ")}`);
   } finally {
     await session.close();
   }
@@ -394,9 +700,33 @@ async function keyboard() {
     f = await focus();
     check(f.clip === clips[clips.length - 2].id, "keyboard: Up moves to the clip before", JSON.stringify(f));
     await page.keyboard.press("Home");
+    const listTop = () => page.$eval("#clips", (e) => e.getBoundingClientRect().top + window.scrollY);
+    const topBefore = await listTop();
     await page.keyboard.press("Enter");
     await page.waitForSelector(`#player[data-ready="${clips[0].id}"]`, { timeout: 30000 });
     check(true, "keyboard: Enter plays the clip");
+    await frames(page);
+    const topAfter = await listTop();
+    check(topAfter === topBefore, "keyboard: the first play moves nothing on the page", JSON.stringify([topBefore, topAfter]));
+    // Looped, so that it still plays when Escape comes.
+    const playingNow = await page.evaluate(async () => {
+      const a = document.getElementById("audio");
+      a.loop = true;
+      for (let i = 0; i < 50 && a.paused; i++) await new Promise((ok) => setTimeout(ok, 100));
+      return !a.paused;
+    });
+    await page.keyboard.press("p");
+    const inPlayer = await page.evaluate(() => document.activeElement && document.activeElement.id);
+    check(inPlayer === "audio", "keyboard: P goes from the list to the player", inPlayer);
+    await page.keyboard.press("Escape");
+    const stopped = await page.evaluate(() => ({ paused: document.getElementById("audio").paused, at: document.getElementById("audio").currentTime }));
+    // Headless Firefox has no sound device here: its player runs to the end
+    // at once and stops there, so only the going back to the start is seen.
+    check((playingNow || kind === "firefox") && stopped.paused && stopped.at === 0, "keyboard: Escape stops playing and goes back to the start",
+          JSON.stringify({ playingNow, ...stopped }));
+    await page.keyboard.press("p");
+    f = await focus();
+    check(f.clip === clips[0].id, "keyboard: P goes from the player back to its clip in the list", JSON.stringify(f));
     const before = await page.evaluate(() => window.vvTestSaves.length);
     await page.focus(`#clips .row[data-id="${clips[0].id}"] button`);
     await page.keyboard.press("s");
@@ -432,10 +762,41 @@ try {
         ordered: false, want });
   }
 
+  const piecesIso = makePiecesDisc(nativeDir, work);
+  for (const [sink, where] of sinks) await saveCase("clips of 8.6 MiB", piecesIso, sink, where);
+  // A folder save cancelled as the second WAV is written: the folder holds
+  // the first, whole, and not the one cut short; the page says so.
+  if (kind === "chromium" && (!onlyCase || "a folder save cancelled".includes(onlyCase))) {
+    const want = native(nativeDir, work, piecesIso);
+    const session = await openPage(browser, origin + "/index.html", { origin, work, kind, sink: "folder" });
+    const { page } = session;
+    try {
+      await pickFiles(page, "#pick", [piecesIso]);
+      await waitDone(page, 120000);
+      // A WAV of 8.6 MiB goes in three writes: the fourth begins the second.
+      await page.evaluate(() => { window.vvTestCancelAtWrite = 4; });
+      const saved = await saveAll(page, session, work, 120000);
+      const said = await page.$eval("#save-status", (e) => e.textContent);
+      const first = Object.keys(want.wavs).sort()[0];
+      const kept = en.keptFolder.replace("{done}", "1").replace("{all}", "2").replace("{last}", first);
+      check(saved.saved === "failed" && sameWavs(saved.wavs || {}, { [first]: want.wavs[first] }) &&
+            said.startsWith(en.cancelled) && said.endsWith(kept.slice(kept.indexOf("{name}") + 6)),
+            "a folder save cancelled: the folder holds the WAVs written whole, not the one cut short, and the page says so",
+            JSON.stringify({ saved: saved.saved, names: Object.keys(saved.wavs || {}), said }));
+      check(session.errors.length === 0, `a folder save cancelled: no script error ${session.errors.join("; ")}`);
+    } finally {
+      await session.close();
+    }
+  }
+
   for (const c of refusals) await runRefusal(browser, c, "en");
 
   if (!onlyCase || "language".includes(onlyCase)) await languages();
   if (!onlyCase || "keyboard".includes(onlyCase)) await keyboard();
+  if (!onlyCase || "the log taken away".includes(onlyCase)) await logTakeAway(fx.iso, "the sample disc");
+  if (!onlyCase || "the filter".includes(onlyCase)) await filtering();
+  await changedFiles();
+  if (!onlyCase || "a pass's worker".includes(onlyCase)) await workersStopped();
 
   if (flag("--big")) {
     // A voice file of 2 GiB - 1 byte (sparse): the console reads it whole and
@@ -488,6 +849,7 @@ try {
     fs.rmSync(edge, { recursive: true, force: true });
 
     const clipsIso = makeClipsDisc(nativeDir, work);
+    if (!onlyCase || "the log taken away".includes(onlyCase)) await logTakeAway(clipsIso, "the clips disc");
     const every = (n) => (clips) => clips.filter((_, i) => i % Math.ceil(clips.length / n) === 0);
     await runCase("served", origin + "/index.html",
       { what: "the clips disc", pick: "#pick", files: [clipsIso], drive: clipsIso, ordered: true },
@@ -498,9 +860,18 @@ try {
       { what: "the 600 MiB image", pick: "#pick", files: [bigIso], drive: bigIso, ordered: true },
       { upload: true, sample: every(2), timeout: 900000 });
 
+    // The same two discs through the other ways of saving (the picked file
+    // was the cases' own above).
+    for (const [what, disc] of [["the clips disc", clipsIso], ["the 600 MiB image", bigIso]]) {
+      const want = native(nativeDir, work, disc);
+      for (const [sink, where] of sinks) {
+        if (sink !== "file") await saveCase(what, disc, sink, where, { want, upload: true, timeout: 900000 });
+      }
+    }
+
     // A pick while the ZIP is being saved: the save stops, says so, and the
     // new run is the console's.
-    if (!onlyCase) {
+    if (!onlyCase || "a pick during a save, a save cancelled".includes(onlyCase)) {
       const session = await openPage(browser, origin + "/index.html", { origin, work, server, upload: true });
       const { page } = session;
       try {
@@ -540,10 +911,13 @@ try {
         const cancelling = saveZip(page, session, work, 900000);
         const cancelled = await cancelling;
         const after = await page.evaluate(() => ({ said: document.getElementById("save-status").textContent,
+                                                   whole: document.body.getAttribute("data-saved-whole"),
+                                                   all: String(window.vvPageClips().length),
                                                    again: !document.getElementById("save-all").disabled,
                                                    button: document.getElementById("save-cancel").hidden }));
-        check(cancelled.saved === "failed" && after.said === en.cancelled && after.again && after.button,
-              "a save cancelled: it stops and says so, and Save all can be used again", JSON.stringify([cancelled.saved, after]));
+        const kept = en.keptFile.replace("{name}", en.zipName).replace("{done}", after.whole).replace("{all}", after.all);
+        check(cancelled.saved === "failed" && after.said === en.cancelled + kept && after.again && after.button,
+              "a save cancelled: it stops, says so and what the file holds, and Save all can be used again", JSON.stringify([cancelled.saved, after]));
       } finally {
         await session.close();
       }

@@ -92,7 +92,8 @@ fs.writeFileSync(path.join(slashFolder, "INTER01.SND"), voice);
 // --- The server ------------------------------------------------------------------
 
 // A server that can be taken off the network: while down it drops every
-// connection, as a machine without a network fails every request.
+// connection, as a machine without a network fails every request. Its files
+// may be kept by the browser's HTTP cache for a day.
 function serve(root) {
   return new Promise((ok) => {
     const server = http.createServer((req, res) => {
@@ -113,7 +114,10 @@ function serve(root) {
         ".html": "text/html; charset=utf-8", ".js": "text/javascript", ".css": "text/css",
         ".webmanifest": "application/manifest+json", ".svg": "image/svg+xml", ".png": "image/png",
       };
-      res.writeHead(200, { "content-type": types[path.extname(file)] || "application/octet-stream" });
+      // As a static host often serves them: fresh for a day, so a browser's
+      // HTTP cache would give a file of the build it saw before.
+      res.writeHead(200, { "content-type": types[path.extname(file)] || "application/octet-stream",
+                           "cache-control": "public, max-age=86400" });
       const body = fs.readFileSync(file);
       res.end(fetching ? body.toString("utf8").replace("connect-src ", "connect-src 'self' ") : body);
     });
@@ -357,6 +361,15 @@ async function session(kind) {
     await offline(false);
     await page.goto(origin);
     check(await untilCaches(page, "vv-site-" + second) === JSON.stringify(["vv-site-" + second]), at("next visit: the new build's cache replaces the old"));
+    // Filled from the server, not from the HTTP cache, which still holds the
+    // first build's files as fresh.
+    const cached = await page.evaluate(async (name) => {
+      const c = await caches.open(name);
+      const text = async (f) => { const r = await c.match(f); return r ? r.text() : ""; };
+      return { page: (await text("page.js")).includes("// the second build"), index: (await text("index.html")).includes("vv-test-build") };
+    }, "vv-site-" + second);
+    check(cached.page && cached.index, at("next visit: the new cache holds the new build's files, though the HTTP cache holds the old as fresh"),
+          JSON.stringify(cached));
     // The page of that visit was the old build's, which reloads itself once the
     // new worker takes over: the network goes only once a page of the new
     // build stands, or the old page's requests cut short by its reload would

@@ -27,15 +27,15 @@
   nothing: "Nothing picked yet.",
   reading: "Reading {what}…",
   readingFiles: "{n} files",
-  progress: "Voice files done: {done} of {files}; read {read} of {total}; WAV files: {wavs}.",
+  progress: "Voice files done: {done} of {files}; read {read} of {total}; clips ready: {wavs}.",
   timeLeft: "About {time} left.",
   timeUnknown: "Estimating the time left…",
   seconds: "{s} s",
   minutesSeconds: "{m} min {s} s",
   hoursMinutes: "{h} h {m} min",
   finished: " Finished.", // after the progress line
-  summary: "{files} voice files: {failed} failed. {clips} clips written; {read} read.",
-  summaryAllRead: "{files} voice files, all read. {clips} clips written; {read} read.",
+  summary: "{files} voice files: {failed} failed. {clips} clips extracted, ready to play or save; {read} read.",
+  summaryAllRead: "{files} voice files, all read. {clips} clips extracted, ready to play or save; {read} read.",
   failedRun: "Nothing could be read: see the messages.",
   cancelRun: "Cancel",
   runCancelled: "Cancelled after {done} of {files} voice files; nothing of this pass is kept. Pick again to read them.",
@@ -91,7 +91,7 @@
   saveThis: "Save this clip",
   saveClip: "Save {name}",
   waveform: "Waveform of {name}",
-  clipLength: "{s} s",
+  clipLength: "{t}", // m:ss.cc
   filter: "Find clips by name:",
   clipCount: "{shown} of {all} clips",
   clipFailed: "{name} could not be made again from the picked files.",
@@ -108,7 +108,7 @@
   savedFolder: "Saved {done} WAV files into {name}.",
   savedFailed: " {failed} could not be made again and are marked failed.",
   savedDownload: "The ZIP is being downloaded: {done} WAV files.",
-  cancelled: "Saving was cancelled; what was written is incomplete.",
+  cancelled: "Saving was cancelled.",
   saveError: "Saving stopped: {why}",
   tooLarge: "This browser could not hold a ZIP of {size} to download it. Save into a folder, or use a browser that can write to a file you pick.",
   zipName: "velmora-voices.zip",
@@ -119,4 +119,25 @@
   offlineReady: "Ready to work offline.",
   updateReady: "A new version of the page is ready; it is used from the next visit.",
   offlineFile: "Opened from a file: this page works offline as it is.",
+
+  // What a pass or a save left, once it did not end whole.
+  runCancelledLog: "— Cancelled after {done} of {files} voice files: none of the clips above is kept, and nothing was saved. Pick again to extract them.",
+  keptFile: " {name} is incomplete: it holds {done} of {all} WAV files, without the ZIP's directory. Save again for a whole ZIP.",
+  keptDownload: " The download {name} was ended as failed after {done} of {all} WAV files. Save again for a whole ZIP.",
+  keptNothing: " Nothing was downloaded.",
+  keptFolder: " {done} of {all} WAV files are saved in {name}, the last {last}; the one being written was not kept.",
+  keptFolderNone: " No WAV file was saved in {name}.",
+  downloadCancelled: "the download was cancelled in the browser",
+  // A console line's meaning on the page, where it differs from the
+  // manual's: the page writes nothing until a save.
+  "meaning.done > ": "The clip is extracted: ready to play or save (nothing is on disk until it is saved).",
+  "meaning.Success > ": "Every voice of the voice file is extracted.",
+
+  // The log
+  copyLog: "Copy the messages",
+  saveLog: "Save the messages",
+  logCopied: "Copied {n} lines.",
+  logCopyFailed: "This browser did not let the page copy; select the messages (Ctrl+A inside them) and copy.",
+  logName: "velmora-voice-messages.txt",
+  stopKey: "Escape stops playing; P goes to the player.",
 };
