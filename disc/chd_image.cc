@@ -184,8 +184,11 @@ int read_map(chd_image* c) {
   if (h.map_offset > file_size || file_size - h.map_offset < sizeof head)
     return k_refused_chd_short;
   if (img_read(c->file, h.map_offset, head, sizeof head) != 0) return k_refused_chd_short;
-  const uint64_t length = uint64_t{head[0]} << 24 | head[1] << 16 | head[2] << 8 | head[3];
+  uint64_t length = uint64_t{head[0]} << 24 | head[1] << 16 | head[2] << 8 | head[3];
   if (length > file_size - h.map_offset - sizeof head) return k_refused_chd_short;
+  // A damaged length could ask for gigabytes of a large file, which the
+  // stream could never use.
+  if (length > chd_map_stream_cap(h.hunk_count)) length = chd_map_stream_cap(h.hunk_count);
   std::vector<uint8_t> bits(static_cast<size_t>(length));
   if (img_read(c->file, h.map_offset + sizeof head, bits.data(), bits.size()) != 0)
     return k_refused_chd_short;

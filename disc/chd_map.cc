@@ -160,6 +160,8 @@ int chd_read_header(const uint8_t* p, size_t n, chd_header* h) {
   return 0;
 }
 
+uint64_t chd_map_stream_cap(uint64_t hunk_count) { return hunk_count * 7 + 64; }
+
 void chd_plain_map(const chd_header& h, const uint8_t* p, std::vector<chd_hunk>* out) {
   out->assign(static_cast<size_t>(h.hunk_count), chd_hunk{});
   for (uint64_t i = 0; i < h.hunk_count; ++i) {

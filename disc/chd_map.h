@@ -66,6 +66,12 @@ int chd_read_header(const uint8_t* p, size_t n, chd_header* h);
 int chd_decode_map(const chd_header& h, const uint8_t* head, const uint8_t* bits, size_t n,
                    std::vector<chd_hunk>* out);
 
+// The most bytes of a compressed map's bitstream (after its head) that its
+// decoding can reach for hunk_count hunks: its tree, then at most a code of 8
+// bits and 48 bits of length and CRC or reference a hunk. Bytes past them are
+// never read, however long the head says the stream is.
+uint64_t chd_map_stream_cap(uint64_t hunk_count);
+
 // Reads an uncompressed map: 4 bytes a hunk, n = 4 * hunk_count.
 void chd_plain_map(const chd_header& h, const uint8_t* p, std::vector<chd_hunk>* out);
 
