@@ -3,11 +3,12 @@
 // image and on a disc of many small clips. Figures only: nothing is asserted.
 //
 //   node bench/web_bench.mjs NATIVE_BUILD SITE [--browser chromium|firefox]
-//        [--mib N] [--only image|clips] [--runs N]
+//        [--mib N] [--only image|clips|chd] [--runs N]
 //
 // The image is a synthetic disc of about N MiB (600 unless told) of 20 voice
 // files; the clips disc 100 voice files of 256 voices of 2 KiB (25,600
-// clips). For each: the console's time (median of 3); the page's, by its own
+// clips); chd is the image as a CHD that chdman makes of it with -c cdlz,
+// also beside the console pinned to one core. For each: the console's time (median of 3); the page's, by its own
 // clock from the pick to done, and a bare read of the picked file in a worker
 // of the page (16 MiB pieces by FileReaderSync, the page's way, alone and
 // copied into one reused WebAssembly.Memory), alternated, medians of 3 (or
@@ -42,14 +43,16 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
 const spread = (xs, f) => `${f(Math.min(...xs))}–${f(Math.max(...xs))}`;
 const secs = (x) => x.toFixed(2) + " s";
 
-function consoleRuns(iso) {
+function consoleRuns(iso, oneCore = false) {
   const out = path.join(work, "native");
   const runs = [];
   let rss = 0, wavs = 0;
   for (let run = 0; run < 3; run++) {
     fs.mkdirSync(out);
     const t0 = process.hrtime.bigint();
-    spawnSync("/usr/bin/time", ["-f", "%M", "-o", path.join(work, "rss"), path.join(nativeDir, "velmora-voice")],
+    const timed = ["/usr/bin/time", "-f", "%M", "-o", path.join(work, "rss"), path.join(nativeDir, "velmora-voice")];
+    const cmd = oneCore ? ["taskset", "-c", "0", ...timed] : timed;
+    spawnSync(cmd[0], cmd.slice(1),
       { cwd: out, input: "D\n", env: { ...process.env, VELMORA_DRIVE_D: iso }, stdio: ["pipe", "ignore", "inherit"] });
     runs.push(Number(process.hrtime.bigint() - t0) / 1e9);
     rss = Math.max(rss, Number(fs.readFileSync(path.join(work, "rss"), "utf8").trim().split("\n").pop()) * 1024);
@@ -220,12 +223,16 @@ async function timing(iso) {
 // The page's time from the pick to done, in the order it goes: the worker
 // started (its script running), the core ready (the wasm compiled), the run
 // asked for, the files mounted and listed, the pass, and the last batch shown
-// with done. Milliseconds; each browser's clocks since the epoch set side by side.
+// with done. Milliseconds; each browser's clocks since the epoch set side by
+// side. A worker started ahead (when the page loaded) was ready before the
+// pick: its start counts none of the page's time (ahead: how long before).
 function split(r) {
   const at = (r.stages && r.stages.at) || {};
   if (!at.script || !at.passEnd) return {};
+  const ready = Math.max(at.ready, r.picked);
   return {
-    start: at.script - r.picked, compile: at.ready - at.script, ask: at.run - at.ready,
+    start: Math.max(0, at.script - r.picked), compile: Math.max(0, at.ready - Math.max(at.script, r.picked)),
+    ahead: Math.max(0, r.picked - at.ready), ask: at.run - ready,
     list: at.pass - at.run, pass: at.passEnd - at.pass, end: r.done - at.passEnd,
   };
 }
@@ -321,25 +328,29 @@ async function memory(iso) {
   return { growth, peak, passPeak, workerPeak, mainPeak, mainTotal, wasm, saveSecs, saved, long };
 }
 
-async function bench(what, iso, largest) {
+async function bench(what, iso, largest, oneCore = false) {
   const size = fs.statSync(iso).size;
   const c = consoleRuns(iso);
+  const c1 = oneCore ? consoleRuns(iso, true) : null;
   const t = await timing(iso);
   const m = await memory(iso);
   const st = t.last.stages;
   console.log(`== ${kind}: ${what}: ${mib(size)}, ${c.wavs} WAV files, largest voice file ${mib(largest)}`);
   console.log(`console program   ${secs(c.secs)} (${c.runs.map(secs).join(", ")}), peak resident ${mib(c.rss)}`);
+  if (c1) console.log(`console, one core ${secs(c1.secs)} (${c1.runs.map(secs).join(", ")})`);
   const r2 = (x) => x.toFixed(2);
   console.log(`bare read         ${secs(t.bare)} (${spread(t.bares, (x) => secs(x / 1000))}); with a copy into ` +
     `reused wasm memory ${secs(t.copied)}`);
   console.log(`page (${t.last.clips} clips)  ${secs(t.page)} (${t.pages.map((x) => secs(x / 1000)).join(", ")}): ` +
     `page / bare read = ${(t.page / t.bare).toFixed(2)} (goal <= 1.25; paired, run by run: median ` +
     `${r2(median(t.ratios))}, ${spread(t.ratios, r2)}), page / read with copy = ` +
-    `${(t.page / t.copied).toFixed(2)}, page / console = ${(t.page / c.secs).toFixed(2)}`);
+    `${(t.page / t.copied).toFixed(2)}, page / console = ${(t.page / c.secs).toFixed(2)}` +
+    (c1 ? `, page / console on one core = ${(t.page / c1.secs).toFixed(2)} (goal <= 2)` : ""));
   const ms = (x) => (x || 0).toFixed(0) + " ms";
   const sp = t.split;
   if (sp.pass !== undefined) {
-    console.log(`  from the pick (medians): worker started ${ms(sp.start)}, core compiled ${ms(sp.compile)}, run ` +
+    console.log(`  from the pick (medians): worker started ${ms(sp.start)}, core compiled ${ms(sp.compile)}` +
+      (sp.ahead > 0 ? ` (both done ahead, ready ${ms(sp.ahead)} before the pick)` : "") + `, run ` +
       `asked ${ms(sp.ask)}, mounted and listed ${ms(sp.list)}, the pass ${ms(sp.pass)}, last batch to done ${ms(sp.end)}`);
   }
   console.log(`  in the worker: the pass ${ms(st.pass)}: reads of the input ${ms(st.read)}, measures of the WAVs ` +
@@ -364,6 +375,16 @@ try {
     const iso = makeBigImage(nativeDir, work, totalMiB);
     await bench(`image of about ${totalMiB} MiB`, iso, Number(fs.readFileSync(iso + ".largest", "utf8")));
     fs.rmSync(iso, { force: true });
+  }
+  if (only === "" || only === "chd") {
+    const iso = makeBigImage(nativeDir, work, totalMiB);
+    const chd = path.join(work, "big.chd");
+    const made = spawnSync("chdman", ["createcd", "-f", "-c", "cdlz", "-i", iso, "-o", chd], { stdio: "ignore" });
+    const largest = Number(fs.readFileSync(iso + ".largest", "utf8"));
+    fs.rmSync(iso, { force: true });
+    if (made.status === 0) await bench(`image of about ${totalMiB} MiB as a cdlz CHD`, chd, largest, true);
+    else console.log("chdman createcd failed or is not installed (Debian: mame-tools): no CHD figures");
+    fs.rmSync(chd, { force: true });
   }
   if (only === "" || only === "clips") {
     const iso = makeClipsDisc(nativeDir, work);

@@ -204,18 +204,27 @@ COMMANDS = [
     ("cmake -S . -B build && cmake --build build --parallel \"$(nproc)\" && ctest --test-dir "
      "build --parallel \"$(nproc)\" --output-on-failure --no-tests=error",
      dict(how="ci", why="the README's test command; it runs this check, so not from here")),
-    ("cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake && cmake --build build-win",
+    ("tools/codecs/build-codecs.sh mingw\n"
+     "cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake && cmake --build build-win",
      dict(how="ci")),
     ("(cd build-win && cpack -G ZIP)", dict(how="ci")),
     ("ctest --test-dir build-win --parallel \"$(nproc)\" --output-on-failure --no-tests=error",
      dict(how="ci")),
     ("localedef -i ja_JP -f UTF-8 ja_JP.UTF-8", dict(how="ci")),
-    ("emcmake cmake -S . -B build-web && cmake --build build-web", dict(how="ci")),
+    ("tools/codecs/build-codecs.sh emscripten\n"
+     "emcmake cmake -S . -B build-web && cmake --build build-web", dict(how="ci")),
+    ("emcmake cmake -S . -B build-web && cmake --build build-web", dict(how="ci",
+     why="the README's build of the page, without CHD until the codec script has run")),
+    ("tools/codecs/build-codecs.sh mingw\ntools/codecs/build-codecs.sh emscripten",
+     dict(how="ci")),
     ("PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund\n"
      "node tests/web/zip_test.mjs\n"
      "node tests/web/page_test.mjs build build-web/site --browser chromium --big\n"
      "node tests/web/page_test.mjs build build-web/site --browser firefox --big\n"
      "node tests/web/page_shots.mjs build build-web/site build-web/shots\n"
+     "node tests/web/page_shots.mjs build build-web/site build-web/shots --browser firefox\n"
+     "node tests/web/a11y_test.mjs build build-web/site --browser chromium\n"
+     "node tests/web/a11y_test.mjs build build-web/site --browser firefox\n"
      "node tests/web/i18n_test.mjs\n"
      "node tests/web/site_test.mjs build build-web/site", dict(how="ci")),
     ("npx tsc -p web\nnpx tsc -p web/tsconfig.worker.json", dict(how="ci")),
@@ -224,6 +233,8 @@ COMMANDS = [
     (".ci/run", dict(how="ci", is_ci=True, why="CI itself")),
     ("./build/bench/vv_bench --benchmark_min_time=0.01\nbench/whole_run.sh --tiny build",
      dict(how="ci")),
+    ("bench/chd_run.sh --tiny build", dict(how="ci")),
+    ("bench/chd_run.sh [--tiny] [--mib N] [BUILD_DIR]", dict(how="mention", why="its synopsis; CI runs it")),
     ("cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVV_WERROR=ON -DVV_SANITIZE=ON "
      "-DVV_PORTABLE_SEARCH=ON -DVV_BENCH=OFF\n"
      "cmake --build build-asan -j \"$(nproc)\"\n"
@@ -250,6 +261,7 @@ COMMANDS = [
     ("velmora-voice.exe 2> reasons.txt",
      dict(how="mention", why="where the reasons go; tests/windows_e2e_test.cc reads them so")),
     ("chdman extractcd", dict(how="mention")),
+    ("apt-get source", dict(how="mention", why="what tools/codecs/build-codecs.sh runs")),
     ("chdman createcd", dict(how="mention")),
     ("chdman createcd -op", dict(how="mention")),
     ("chdman copy -i child.chd -ip parent.chd -o whole.chd",

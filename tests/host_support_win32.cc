@@ -318,4 +318,18 @@ bool host_remove(const std::string& folder, const std::string& name) {
   return start_host("/bin/rm -f " + dir + "/" + name) && wait_listing(folder, name, false);
 }
 
+bool host_run_script(const std::string& folder, const std::string& script,
+                     const std::string& done_name, int seconds) {
+  const std::string dir = unix_path(windows_path(folder));
+  if (dir.empty() || dir.find(' ') != std::string::npos) return false;
+  const std::string file = folder + "/host-run.sh";
+  if (!write_bytes(file, bytes(script.begin(), script.end()))) return false;
+  if (!start_host("/bin/sh " + dir + "/host-run.sh")) return false;
+  for (int i = 0; i < seconds * 20; ++i) {
+    if (listing_shows(folder, done_name)) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
 bool read_only_is_enforced() { return true; }

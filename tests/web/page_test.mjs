@@ -81,6 +81,25 @@ fs.copyFileSync(path.join(fx.disc, "LAST.SND"), path.join(wide, "LAST.SND"));
 const jolietIso = path.join(work, "joliet.iso");
 execFileSync("genisoimage", ["-quiet", "-J", "-input-charset", "utf-8", "-V", "VOICES", "-o", jolietIso, wide]);
 const wideLog = ["done > INTERソ_01.WAV\n", "Success > INTERソ\n"];
+// A primary tree's name in Shift-JIS, no Joliet tree beside it: ソ is 83 5C,
+// its second byte a backslash, which must stay part of the character (the
+// Windows program reads the name under code page 932) in the list, the ZIP
+// and the write. Written by genisoimage under a placeholder of the same
+// length, then set to its bytes in the directory record.
+const sjisIso = path.join(work, "sjis.iso");
+{
+  const dir = path.join(work, "sjis");
+  fs.mkdirSync(dir);
+  fs.copyFileSync(path.join(fx.disc, "INTER01.SND"), path.join(dir, "INTERQQ.SND"));
+  fs.copyFileSync(path.join(fx.disc, "LAST.SND"), path.join(dir, "LAST.SND"));
+  execFileSync("genisoimage", ["-quiet", "-V", "VOICES", "-o", sjisIso, dir]);
+  const image = fs.readFileSync(sjisIso);
+  const at = image.indexOf("INTERQQ.SND;1");
+  if (at < 0 || image.indexOf("INTERQQ.SND", at + 1) >= 0) throw new Error("the placeholder name is not in the image once");
+  Buffer.from([0x83, 0x5c]).copy(image, at + 5);
+  fs.writeFileSync(sjisIso, image);
+}
+const sjisLog = ["done > INTERソ_01.WAV\n", "Success > INTERソ\n"];
 // A name that Windows cannot hold beside one it can: the first fails as
 // the Windows program's write of it does, and nothing of it is saved.
 const slashed = path.join(work, "slashed");
@@ -91,6 +110,18 @@ fs.copyFileSync(path.join(fx.disc, "INTER01.SND"), path.join(slashed, "INTER\\X.
 fs.copyFileSync(path.join(fx.disc, "INTER02.SND"), path.join(slashed, "INTER02.SND"));
 fs.copyFileSync(path.join(fx.disc, "INTER02.SND"), path.join(slashedHeld, "INTER02.SND"));
 
+// A CHD that Debian's chdman makes of a rip (a cue sheet or an ISO); the
+// console's run on the same file is what the page must give.
+function chdOf(rip, codec) {
+  const out = path.join(work, path.basename(rip).replace(/\.[^.]+$/, "") + "." + codec.replaceAll(",", "-") + ".chd");
+  execFileSync("chdman", ["createcd", "-f", "-c", codec, "-i", rip, "-o", out], { stdio: "ignore" });
+  return out;
+}
+// The sample disc's sheet names its data file in capitals, which chdman on
+// Linux would not find: its CHD is made through a sheet of the file's own name.
+const chdCue = path.join(work, "chd-sample.cue");
+fs.writeFileSync(chdCue, fs.readFileSync(fx.cue, "latin1").replace("VOICES.BIN", path.basename(fx.bin)), "latin1");
+const sampleChd = chdOf(chdCue, "cdlz,cdzl,cdfl");
 // A voice that ends at its file's last byte: the sample disc with LAST.SND
 // cut just after its last voice.
 const eofDisc = path.join(work, "eof");
@@ -104,6 +135,7 @@ const eofDisc = path.join(work, "eof");
 
 const cases = [
   { what: "the ISO", pick: "#pick", files: [fx.iso], drive: fx.iso, ordered: true },
+  { what: "the BIN/CUE pair as a CHD (cdlz, cdzl and cdfl hunks)", pick: "#pick", files: [sampleChd], drive: sampleChd, ordered: true },
   { what: "the BIN/CUE pair", pick: "#pick", files: [fx.cue, fx.bin], drive: fx.cue, ordered: true },
   { what: "the Alcohol .mds with its .mdf", pick: "#pick", files: [fx.mdf, fx.mds], drive: fx.mds, ordered: true },
   { what: "the folder with a 2 GiB voice file", pick: folderPick, files: folderFiles(fx.bigDisc), drive: fx.bigDisc, ordered: false,
@@ -113,6 +145,7 @@ const cases = [
   { what: "a damaged ISO", pick: "#pick", files: [fx.damaged], drive: fx.damaged, ordered: true },
   { what: "a file that is no image", pick: "#pick", files: [fx.junk], drive: fx.junk, ordered: true, failed: true },
   { what: "a Joliet ISO with a name past ASCII", pick: "#pick", files: [jolietIso], drive: jolietIso, ordered: true, logHas: wideLog },
+  { what: "an ISO with a Shift-JIS name and no Joliet", pick: "#pick", files: [sjisIso], drive: sjisIso, ordered: true, logHas: sjisLog },
   { what: "a folder with a name past ASCII", pick: folderPick, files: folderFiles(wide), drive: wide, ordered: false, logHas: wideLog },
   { what: "a voice ending at its file's last byte", pick: "#pick", files: fs.readdirSync(eofDisc).map((f) => path.join(eofDisc, f)),
     drive: eofDisc, ordered: false, play: "LAST_02.WAV" },
@@ -855,10 +888,26 @@ try {
       { what: "the clips disc", pick: "#pick", files: [clipsIso], drive: clipsIso, ordered: true },
       { upload: true, sample: every(5), timeout: 600000 });
 
+    // Its 100 voice files are alike, so chdman stores most hunks as copies of
+    // earlier ones, each read again where it is needed: the page may read more
+    // than the CHD holds, but never more than the disc it stands for.
+    const clipsChd = chdOf(clipsIso, "cdlz");
+    await runCase("served", origin + "/index.html",
+      { what: "the clips disc as a CHD", pick: "#pick", files: [clipsChd], drive: clipsChd, ordered: true,
+        readAtMost: fs.statSync(clipsIso).size },
+      { upload: true, sample: every(5), timeout: 600000 });
+    fs.rmSync(clipsChd, { force: true });
+
     const bigIso = makeBigImage(nativeDir, work, 600);
     await runCase("served", origin + "/index.html",
       { what: "the 600 MiB image", pick: "#pick", files: [bigIso], drive: bigIso, ordered: true },
       { upload: true, sample: every(2), timeout: 900000 });
+    const bigChd = chdOf(bigIso, "cdlz");
+    await runCase("served", origin + "/index.html",
+      { what: "the 600 MiB image as a CHD", pick: "#pick", files: [bigChd], drive: bigChd, ordered: true,
+        readAtMost: fs.statSync(bigIso).size },
+      { upload: true, sample: every(2), timeout: 900000 });
+    fs.rmSync(bigChd, { force: true });
 
     // The same two discs through the other ways of saving (the picked file
     // was the cases' own above).

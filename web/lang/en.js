@@ -15,7 +15,7 @@
   skipToClips: "Skip to the clips",
   skipClips: "Skip the list of clips",
   dropArea: "Input",
-  dropIntro: "Pick a disc image (.iso, .bin, .img, .mdf, .nrg; a .cue, .ccd or .mds together with its data files), or the .SND files of the disc, or drop them here.",
+  dropIntro: "Pick a disc image (.iso, .bin, .img, .mdf, .nrg, .chd; a .cue, .ccd or .mds together with its data files), or the .SND files of the disc, or drop them here.",
   dropHere: "Drop a disc image, its files or its folder here",
   pickFiles: "Disc image or files:",
   pickFolder: "A folder that is the disc's root:",

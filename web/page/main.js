@@ -43,3 +43,7 @@ document.querySelectorAll("a.skip").forEach(function (a) {
 });
 
 setStatus(function () { return say("nothing"); });
+
+// The first pick's worker, started now: by the time a file is picked its
+// core is compiled.
+warmWorker();
