@@ -440,6 +440,15 @@ async function languages() {
       await session.close();
     }
     await runRefusal(jaBrowser, { ...refusals[0], saysJa: ["voices.cue", "VOICES.BIN", ja["kind.cue"], ja["sheet.cue"]] }, "ja");
+    // Opened from a file, the line that says it works offline is worded
+    // once the language is chosen, not before.
+    const fromFile = await openPage(jaBrowser, fileUrl, { origin, work });
+    try {
+      const said = await fromFile.page.$eval("#offline", (el) => el.textContent);
+      check(said === ja.offlineFile, "language ja, from file://: the offline line is in Japanese", said);
+    } finally {
+      await fromFile.close();
+    }
   } finally {
     await jaBrowser.close();
   }
