@@ -223,12 +223,16 @@ async function timing(iso) {
 // The page's time from the pick to done, in the order it goes: the worker
 // started (its script running), the core ready (the wasm compiled), the run
 // asked for, the files mounted and listed, the pass, and the last batch shown
-// with done. Milliseconds; each browser's clocks since the epoch set side by side.
+// with done. Milliseconds; each browser's clocks since the epoch set side by
+// side. A worker started ahead (when the page loaded) was ready before the
+// pick: its start counts none of the page's time (ahead: how long before).
 function split(r) {
   const at = (r.stages && r.stages.at) || {};
   if (!at.script || !at.passEnd) return {};
+  const ready = Math.max(at.ready, r.picked);
   return {
-    start: at.script - r.picked, compile: at.ready - at.script, ask: at.run - at.ready,
+    start: Math.max(0, at.script - r.picked), compile: Math.max(0, at.ready - Math.max(at.script, r.picked)),
+    ahead: Math.max(0, r.picked - at.ready), ask: at.run - ready,
     list: at.pass - at.run, pass: at.passEnd - at.pass, end: r.done - at.passEnd,
   };
 }
@@ -345,7 +349,8 @@ async function bench(what, iso, largest, oneCore = false) {
   const ms = (x) => (x || 0).toFixed(0) + " ms";
   const sp = t.split;
   if (sp.pass !== undefined) {
-    console.log(`  from the pick (medians): worker started ${ms(sp.start)}, core compiled ${ms(sp.compile)}, run ` +
+    console.log(`  from the pick (medians): worker started ${ms(sp.start)}, core compiled ${ms(sp.compile)}` +
+      (sp.ahead > 0 ? ` (both done ahead, ready ${ms(sp.ahead)} before the pick)` : "") + `, run ` +
       `asked ${ms(sp.ask)}, mounted and listed ${ms(sp.list)}, the pass ${ms(sp.pass)}, last batch to done ${ms(sp.end)}`);
   }
   console.log(`  in the worker: the pass ${ms(st.pass)}: reads of the input ${ms(st.read)}, measures of the WAVs ` +

@@ -11,10 +11,17 @@
 // as the Windows program's write of it fails, never saved under another name
 // or as a path into a subfolder. The core writes into the current folder by
 // bare names, so the whole name given is the file's name there.
+//
+// A name of a primary ISO 9660 tree comes as the disc's Shift-JIS bytes: it
+// is read as the Windows program reads it under code page 932 (disc_name_utf8)
+// before it is checked or handed on, so "\x83\x5C" is the character it is,
+// not a backslash, and the list and the ZIP show the name the log shows.
 #include <emscripten.h>
 
 #include <cstring>
+#include <string>
 
+#include "platform/disc_name_wasm.h"
 #include "platform/new_file.h"
 #include "platform/windows_name.h"
 
@@ -30,6 +37,11 @@ EM_JS(int, vv_replace, (const char* from, const char* to),
       { return Module["vvReplace"](UTF8ToString(from), UTF8ToString(to)); });
 EM_JS(void, vv_remove, (const char* path), { Module["vvRemove"](UTF8ToString(path)); });
 
+// The name as the page's text, when Windows can hold it as a file name.
+bool held_name(const char* path, std::string* text) {
+  return disc_name_utf8(path, text) && windows_holds_name(text->data(), text->size());
+}
+
 }  // namespace
 
 new_file new_file_create_unnamed(const char* /*folder*/) { return -1; }
@@ -40,11 +52,12 @@ int new_file_link(new_file /*f*/, const char* /*path*/, bool* exists) {
 }
 
 new_file new_file_create(const char* path, bool* exists) {
-  if (!windows_holds_name(path, std::strlen(path))) {
+  std::string text;
+  if (!held_name(path, &text)) {
     *exists = false;
     return -1;
   }
-  int f = vv_create(path);
+  int f = vv_create(text.c_str());
   *exists = f < 0;
   return f < 0 ? -1 : f;
 }
@@ -63,13 +76,22 @@ int new_file_close(new_file /*f*/) { return 0; }
 // ever holds a finished file, so none needs to be told from another.
 int new_file_replaceable(const char* path, new_file_id* id) {
   if (id != nullptr) *id = new_file_id{};
-  if (!windows_holds_name(path, std::strlen(path))) return -1;
-  return vv_exists(path) != 0 ? 1 : 0;
+  std::string text;
+  if (!held_name(path, &text)) return -1;
+  return vv_exists(text.c_str()) != 0 ? 1 : 0;
 }
 
-int new_file_replace(const char* from, const char* to) { return vv_replace(from, to); }
+int new_file_replace(const char* from, const char* to) {
+  std::string a, b;
+  if (!disc_name_utf8(from, &a) || !disc_name_utf8(to, &b)) return -1;
+  return vv_replace(a.c_str(), b.c_str());
+}
 
-void new_file_remove(const char* path) { vv_remove(path); }
+// Only names that were made can be removed; one that does not decode was never made.
+void new_file_remove(const char* path) {
+  std::string text;
+  if (disc_name_utf8(path, &text)) vv_remove(text.c_str());
+}
 
 int new_file_identity(new_file /*f*/, new_file_id* /*out*/) { return -1; }
 

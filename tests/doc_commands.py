@@ -222,6 +222,9 @@ COMMANDS = [
      "node tests/web/page_test.mjs build build-web/site --browser chromium --big\n"
      "node tests/web/page_test.mjs build build-web/site --browser firefox --big\n"
      "node tests/web/page_shots.mjs build build-web/site build-web/shots\n"
+     "node tests/web/page_shots.mjs build build-web/site build-web/shots --browser firefox\n"
+     "node tests/web/a11y_test.mjs build build-web/site --browser chromium\n"
+     "node tests/web/a11y_test.mjs build build-web/site --browser firefox\n"
      "node tests/web/i18n_test.mjs\n"
      "node tests/web/site_test.mjs build build-web/site", dict(how="ci")),
     ("npx tsc -p web\nnpx tsc -p web/tsconfig.worker.json", dict(how="ci")),

@@ -11,10 +11,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "drive/drive_search.h"
 #include "fileio/file_load.h"
 #include "platform/byte_order.h"
+#include "platform/disc_name_wasm.h"
 #include "voice/voice_bank.h"
 #include "voice/voice_rule.h"
 #include "voice/x_endian.h"
@@ -56,7 +58,8 @@ unsigned read_voices(const uint8_t* image, uint64_t size, uint64_t at) {
 extern "C" {
 
 // Loads the index-th voice file the drive's listing holds (counting only the
-// names the pass extracts, as vv_list does), which must be named name, and
+// names the pass extracts, as vv_list does), which must be named name (the
+// name as vv_list told it, in UTF-8: a primary tree's Shift-JIS decoded), and
 // finds its voices. Returns the count of voices that can be made, or -1 when
 // the file is not where the pass found it or cannot be read now.
 EMSCRIPTEN_KEEPALIVE int vv_voice_open(const char* drive, int index, const char* name) {
@@ -67,15 +70,16 @@ EMSCRIPTEN_KEEPALIVE int vv_voice_open(const char* drive, int index, const char*
   if (drv_find_first(k_pattern, &search, &g_entry) != 0) return -1;
   int seen = -1;
   int found = -1;
+  std::string shown;
   do {
     if (voice_rate(g_entry.name) == 0) continue;
     if (++seen < index) continue;
-    if (std::strcmp(g_entry.name, name) != 0 || g_entry.size == 0) break;
+    if (!disc_name_utf8(g_entry.name, &shown) || shown != name || g_entry.size == 0) break;
     char path[drv_path_cap];
     std::snprintf(path, sizeof path, "%s", k_pattern);
     drv_cut_to_root(search, path, sizeof path);
-    if (std::strlen(path) + std::strlen(name) >= sizeof path) break;
-    std::strcat(path, name);
+    if (std::strlen(path) + std::strlen(g_entry.name) >= sizeof path) break;
+    std::strcat(path, g_entry.name);
     if (file_load(search, path, g_entry.size, &g_file) != 0) break;
     int64_t at = vos_find(g_file.data, static_cast<uint32_t>(g_file.size));
     g_voices = at < 0 ? 0 : read_voices(g_file.data, g_file.size, static_cast<uint64_t>(at));

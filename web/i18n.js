@@ -71,12 +71,41 @@ var vvI18n = (function () {
     });
   }
 
+  // Puts text into el. Japanese has no spaces between its words: a <wbr>
+  // goes before each word of the language's own segmenter that does
+  // not begin in hiragana (a particle, an ending or a helper verb stays with
+  // the word before it: a phrase), and the element breaks only there and at
+  // punctuation (class "phrased", which the page's sheet gives word-break:
+  // keep-all). The text stays the same text. (Chromium's own phrases, its
+  // word-break: auto-phrase, which the sheet asks for the texts the page
+  // words as it runs, split ".ccd" after its dot.)
+  function fill(el, text) {
+    var phrased = (table(lang)._lang || lang) === "ja" && typeof Intl !== "undefined" && typeof Intl.Segmenter === "function";
+    el.classList.toggle("phrased", phrased);
+    if (!phrased) {
+      el.textContent = text;
+      return;
+    }
+    el.textContent = "";
+    var before = null;
+    Array.from(new Intl.Segmenter("ja", { granularity: "word" }).segment(String(text))).forEach(function (s) {
+      // After a Japanese comma or full stop a line may always break, also
+      // before a "." that would otherwise hold on to it (".cue、.ccd").
+      // Katakana after katakana is one loanword the segmenter may cut (アップ|ロード).
+      var word = before && before.isWordLike && s.isWordLike && !/^[\u3041-\u309f\u30fc]/.test(s.segment) &&
+        !(/[\u30a0-\u30ff]$/.test(before.segment) && /^[\u30a0-\u30ff]/.test(s.segment));
+      if (word || (before && /[、。]$/.test(before.segment))) el.appendChild(document.createElement("wbr"));
+      el.appendChild(document.createTextNode(s.segment));
+      before = s;
+    });
+  }
+
   // Translates the marked elements under root (the document by default).
   function apply(root) {
     if (typeof document === "undefined") return;
     root = root || document;
     root.querySelectorAll("[data-i18n]").forEach(function (el) {
-      el.textContent = t(el.getAttribute("data-i18n"));
+      fill(el, t(el.getAttribute("data-i18n")));
     });
     root.querySelectorAll("[data-i18n-attr]").forEach(function (el) {
       el.getAttribute("data-i18n-attr").split(/\s+/).forEach(function (pair) {

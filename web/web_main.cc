@@ -6,11 +6,13 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 
 #include "disc/disc_refusal.h"
 #include "drive/drive_search.h"
 #include "extract/extract_pass.h"
 #include "platform/console.h"
+#include "platform/disc_name_wasm.h"
 #include "voice/voice_rule.h"
 
 namespace {
@@ -18,7 +20,8 @@ namespace {
 // The letter the page's drive is known by inside: no one types it.
 constexpr char k_pattern[] = "D:\\*.SND";
 
-// Tells the page one voice file the pass will go through (for its progress).
+// Tells the page one voice file the pass will go through (for its progress),
+// by the name its clips are made again under (vv_voice_open), in UTF-8.
 EM_JS(void, vv_listed, (const char* name, double size),
       { Module["vvListed"](UTF8ToString(name), size); });
 
@@ -52,8 +55,12 @@ EMSCRIPTEN_KEEPALIVE void vv_list(const char* drive) {
                why.track, why.mode.c_str());
     return;
   }
+  std::string shown;
   do {
-    if (voice_rate(g_entry.name) != 0) vv_listed(g_entry.name, static_cast<double>(g_entry.size));
+    if (voice_rate(g_entry.name) == 0) continue;
+    // A name that is no text keeps its place in the order; its clips cannot be made again.
+    if (!disc_name_utf8(g_entry.name, &shown)) shown = "?";
+    vv_listed(shown.c_str(), static_cast<double>(g_entry.size));
   } while (drv_find_next(search, &g_entry) == 0);
   drv_find_close(search);
 }

@@ -74,7 +74,7 @@ function pageWith(languages, stored) {
   const { i18n, html, store } = pageWith(["en-US"]);
   i18n.init();
   i18n.use("ja");
-  check(store.get("vv-lang") === "ja" && html.lang === "ja" && i18n.t("saveAll") === "すべて ZIP で保存", "the switch is remembered and takes effect");
+  check(store.get("vv-lang") === "ja" && html.lang === "ja" && i18n.t("saveAll") === "すべてZIPで保存", "the switch is remembered and takes effect");
   const next = pageWith(["en-US"], store.get("vv-lang"));
   check(next.i18n.init() === "ja", "the switch holds on the next load");
 }
@@ -96,7 +96,7 @@ function pageWith(languages, stored) {
   const ja = pageWith(["ja"]).i18n;
   ja.init();
   check(ja.meaning("Error!  ファイルが存在しません。") === "", "Japanese: the console's lines stand as they are");
-  check(ja.reason(3, { kind: 3, path: "voices.cue", file: "VOICES.BIN" }).includes(".cue シートと一緒に VOICES.BIN を選んで"), "Japanese: the refusal names the file too",
+  check(ja.reason(3, { kind: 3, path: "voices.cue", file: "VOICES.BIN" }).includes(".cueシートと一緒にVOICES.BINを選択して"), "Japanese: the refusal names the file too",
         ja.reason(3, { kind: 3, path: "voices.cue", file: "VOICES.BIN" }));
   // Every number the page may meet has a text in every language.
   for (const code of [1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 20, 22, 23, 24, 25, 26, 27, 28, 29, 30]) {

@@ -94,6 +94,16 @@ export function makeBigImage(nativeDir, work, mib) {
 const sjis = new TextDecoder("shift_jis");
 const utf8 = new TextDecoder("utf-8", { fatal: true });
 
+// A name in the bytes it came in, as the log shows it: UTF-8 where they are
+// that, else Shift-JIS.
+function shownName(name) {
+  try {
+    return utf8.decode(name);
+  } catch {
+    return sjis.decode(name);
+  }
+}
+
 // The console's stdout, as a reader sees it: the program's texts in
 // Shift-JIS, and each line's name after its first "> " in the bytes it came
 // in: UTF-8 where they are that (the names of this system's folders and of a
@@ -107,14 +117,7 @@ export function consoleText(bytes) {
     const at = line.indexOf(Buffer.from("> "));
     let text = sjis.decode(line);
     if (at >= 0) {
-      const name = line.subarray(at + 2);
-      let shown;
-      try {
-        shown = utf8.decode(name);
-      } catch {
-        shown = sjis.decode(name);
-      }
-      text = sjis.decode(line.subarray(0, at + 2)) + shown;
+      text = sjis.decode(line.subarray(0, at + 2)) + shownName(line.subarray(at + 2));
     }
     out += text + (end < bytes.length ? "\n" : "");
     from = end + 1;
@@ -132,8 +135,12 @@ export function native(nativeDir, work, drive) {
   const text = consoleText(r.stdout);
   const dialogue = "drive letter >\n";
   const log = text.slice(text.indexOf(dialogue) + dialogue.length);
+  // Each WAV by its name as the log shows it: a disc's Shift-JIS name is
+  // written in its own bytes here, and the page's list and ZIP give it as text.
   const wavs = {};
-  for (const f of fs.readdirSync(out)) wavs[f] = fs.readFileSync(path.join(out, f));
+  for (const f of fs.readdirSync(out, { encoding: "buffer" })) {
+    wavs[shownName(f)] = fs.readFileSync(Buffer.concat([Buffer.from(out + "/"), f]));
+  }
   fs.rmSync(out, { recursive: true, force: true });
   return { log, status: r.status, wavs };
 }
@@ -217,11 +224,14 @@ export function browserPath(kind) {
 // them; the system's when not given.
 // opts.downloads: the folder where Firefox puts what the page downloads,
 // without asking (Chromium's is set for each page's context: see openPage).
+// opts.dark: Firefox's pages in dark mode (its driver cannot emulate the
+// media feature; Chromium's page can).
 export function launch(kind, lang, opts = {}) {
   const downloads = opts.downloads;
   if (kind === "firefox") {
     // A player may start by itself, as it does on a user's click.
     const prefs = { "media.autoplay.default": 0, ...(lang ? { "intl.accept_languages": lang } : {}) };
+    if (opts.dark !== undefined) prefs["layout.css.prefers-color-scheme.content-override"] = opts.dark ? 0 : 1;
     if (downloads) {
       Object.assign(prefs, { "browser.download.dir": downloads, "browser.download.folderList": 2,
                              "browser.download.useDownloadDir": true, "browser.download.always_ask_before_handling_new_types": false,

@@ -81,6 +81,25 @@ fs.copyFileSync(path.join(fx.disc, "LAST.SND"), path.join(wide, "LAST.SND"));
 const jolietIso = path.join(work, "joliet.iso");
 execFileSync("genisoimage", ["-quiet", "-J", "-input-charset", "utf-8", "-V", "VOICES", "-o", jolietIso, wide]);
 const wideLog = ["done > INTERソ_01.WAV\n", "Success > INTERソ\n"];
+// A primary tree's name in Shift-JIS, no Joliet tree beside it: ソ is 83 5C,
+// its second byte a backslash, which must stay part of the character (the
+// Windows program reads the name under code page 932) in the list, the ZIP
+// and the write. Written by genisoimage under a placeholder of the same
+// length, then set to its bytes in the directory record.
+const sjisIso = path.join(work, "sjis.iso");
+{
+  const dir = path.join(work, "sjis");
+  fs.mkdirSync(dir);
+  fs.copyFileSync(path.join(fx.disc, "INTER01.SND"), path.join(dir, "INTERQQ.SND"));
+  fs.copyFileSync(path.join(fx.disc, "LAST.SND"), path.join(dir, "LAST.SND"));
+  execFileSync("genisoimage", ["-quiet", "-V", "VOICES", "-o", sjisIso, dir]);
+  const image = fs.readFileSync(sjisIso);
+  const at = image.indexOf("INTERQQ.SND;1");
+  if (at < 0 || image.indexOf("INTERQQ.SND", at + 1) >= 0) throw new Error("the placeholder name is not in the image once");
+  Buffer.from([0x83, 0x5c]).copy(image, at + 5);
+  fs.writeFileSync(sjisIso, image);
+}
+const sjisLog = ["done > INTERソ_01.WAV\n", "Success > INTERソ\n"];
 // A name that Windows cannot hold beside one it can: the first fails as
 // the Windows program's write of it does, and nothing of it is saved.
 const slashed = path.join(work, "slashed");
@@ -126,6 +145,7 @@ const cases = [
   { what: "a damaged ISO", pick: "#pick", files: [fx.damaged], drive: fx.damaged, ordered: true },
   { what: "a file that is no image", pick: "#pick", files: [fx.junk], drive: fx.junk, ordered: true, failed: true },
   { what: "a Joliet ISO with a name past ASCII", pick: "#pick", files: [jolietIso], drive: jolietIso, ordered: true, logHas: wideLog },
+  { what: "an ISO with a Shift-JIS name and no Joliet", pick: "#pick", files: [sjisIso], drive: sjisIso, ordered: true, logHas: sjisLog },
   { what: "a folder with a name past ASCII", pick: folderPick, files: folderFiles(wide), drive: wide, ordered: false, logHas: wideLog },
   { what: "a voice ending at its file's last byte", pick: "#pick", files: fs.readdirSync(eofDisc).map((f) => path.join(eofDisc, f)),
     drive: eofDisc, ordered: false, play: "LAST_02.WAV" },
@@ -420,6 +440,15 @@ async function languages() {
       await session.close();
     }
     await runRefusal(jaBrowser, { ...refusals[0], saysJa: ["voices.cue", "VOICES.BIN", ja["kind.cue"], ja["sheet.cue"]] }, "ja");
+    // Opened from a file, the line that says it works offline is worded
+    // once the language is chosen, not before.
+    const fromFile = await openPage(jaBrowser, fileUrl, { origin, work });
+    try {
+      const said = await fromFile.page.$eval("#offline", (el) => el.textContent);
+      check(said === ja.offlineFile, "language ja, from file://: the offline line is in Japanese", said);
+    } finally {
+      await fromFile.close();
+    }
   } finally {
     await jaBrowser.close();
   }

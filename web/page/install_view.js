@@ -11,4 +11,3 @@ if (typeof vvInstall !== "undefined") {
   vvInstall.onchange = showInstall;
   installButton.addEventListener("click", function () { vvInstall.install(); });
 }
-showInstall();

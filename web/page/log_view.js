@@ -5,7 +5,15 @@ var log = $("log");
 
 var pending = new Uint8Array(0);
 var lines = []; // every line, as text
-var LINE = 18; // px, every line alike (the log does not wrap)
+var LINE = 18; // px, a row of the log's text
+// A line wraps where the log is narrower than it and its meaning (a phone's
+// width): each line's height is its row's until it is drawn and measured,
+// and each line's top is the sum of the heights before it.
+/** @type {number[]} */
+var heights = [];
+/** @type {number[]} */
+var tops = [0];
+var topsFrom = 0; // the first line whose top is stale
 var logSpace = document.createElement("div");
 logSpace.className = "log-space";
 log.appendChild(logSpace);
@@ -47,6 +55,8 @@ function lineText(bytes) {
 
 function addLine(text) {
   lines.push(text);
+  heights.push(LINE);
+  tops.push(tops[tops.length - 1] + LINE);
   var result = /^(Success|Failure) > /.exec(text);
   if (result) fileDone(result[1] === "Success");
 }
@@ -56,7 +66,7 @@ function lineElement(n) {
   var span = document.createElement("span");
   span.className = "line";
   span.setAttribute("data-n", String(n));
-  span.style.top = n * LINE + "px";
+  span.style.top = tops[n] + "px";
   span.textContent = text;
   if (text) {
     var meaning = meanings[text] !== undefined ? meanings[text] : (meanings[text] = meaningOf(text));
@@ -68,12 +78,29 @@ function lineElement(n) {
   return span;
 }
 
-function renderLog() {
-  logSpace.style.height = lines.length * LINE + "px";
+function settleTops() {
+  for (var n = topsFrom; n < lines.length; n++) tops[n + 1] = tops[n] + heights[n];
+  topsFrom = lines.length;
+}
+
+// The first line whose bottom is below y.
+function lineBelow(y) {
+  var lo = 0, hi = lines.length;
+  while (lo < hi) {
+    var mid = (lo + hi) >> 1;
+    if (tops[mid + 1] <= y) lo = mid + 1;
+    else hi = mid;
+  }
+  return lo;
+}
+
+function drawLines() {
+  settleTops();
+  logSpace.style.height = tops[lines.length] + "px";
   if (logFollows) log.scrollTop = log.scrollHeight;
   var top = log.scrollTop, height = log.clientHeight || 320;
-  var first = Math.max(0, Math.floor(top / LINE) - 10);
-  var last = Math.min(lines.length, Math.ceil((top + height) / LINE) + 10);
+  var first = Math.max(0, lineBelow(top) - 10);
+  var last = Math.min(lines.length, lineBelow(top + height) + 11);
   logShown.forEach(function (el, n) {
     if (n < first || n >= last) {
       el.remove();
@@ -94,6 +121,50 @@ function renderLog() {
       before = el.nextElementSibling;
     }
   }
+  // The drawn lines as they wrapped: a changed height moves every line after it.
+  var moved = false;
+  logShown.forEach(function (el, n) {
+    var h = Math.max(LINE, el.offsetHeight);
+    if (h !== heights[n]) {
+      heights[n] = h;
+      topsFrom = Math.min(topsFrom, n);
+      moved = true;
+    }
+  });
+  if (!moved) return false;
+  settleTops();
+  logShown.forEach(function (el, n) { el.style.top = tops[n] + "px"; });
+  logSpace.style.height = tops[lines.length] + "px";
+  return true;
+}
+
+function renderLog() {
+  // Lines measured taller than a row move the window: drawn again until it stands.
+  for (var round = 0; round < 4 && drawLines(); round++);
+  if (logFollows) log.scrollTop = log.scrollHeight;
+}
+
+// A new width wraps the lines anew: each is a row again until drawn.
+var logWidth = 0;
+new ResizeObserver(function () {
+  if (log.clientWidth === logWidth) return;
+  logWidth = log.clientWidth;
+  for (var n = 0; n < heights.length; n++) heights[n] = LINE;
+  topsFrom = 0;
+  queueLog();
+}).observe(log);
+
+// A new pass's log: empty, at its end.
+function forgetLines() {
+  pending = new Uint8Array(0);
+  lines = [];
+  heights = [];
+  tops = [0];
+  topsFrom = 0;
+  logShown.forEach(function (el) { el.remove(); });
+  logShown.clear();
+  logFollows = true;
+  queueLog();
 }
 
 var logQueued = false;

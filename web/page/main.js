@@ -18,6 +18,9 @@ function redraw() {
   if (current >= 0 && clips[current] && clips[current].failed) nowName.textContent = say("clipFailed", { name: clips[current].name });
 }
 vvI18n.init(redraw);
+// Worded only now that the language is chosen: init() calls redraw() on a
+// switch, not at the start.
+showInstall();
 vvI18n.switcher($("lang"));
 // The waveforms follow the system's light or dark mode.
 if (window.matchMedia) {
@@ -43,3 +46,7 @@ document.querySelectorAll("a.skip").forEach(function (a) {
 });
 
 setStatus(function () { return say("nothing"); });
+
+// The first pick's worker, started now: by the time a file is picked its
+// core is compiled.
+warmWorker();

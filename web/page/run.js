@@ -5,6 +5,28 @@ var runCancel = /** @type {HTMLButtonElement} */ ($("run-cancel"));
 var worker = null;
 var run = 0; // counts the runs: answers of an earlier run's worker are ignored
 
+// The next pick's worker, started and its core compiled ahead (when the
+// page loads, and again once a pass ends or is cancelled), so that a pick
+// goes straight to reading. Its "ready" is kept until the pick takes it.
+/** @type {{ w: Worker, ready: boolean } | null} */
+var spareWorker = null;
+function startWorker() {
+  var src = "(" + vvWorkerMain.toString() + ")();";
+  var url = URL.createObjectURL(new Blob([src], { type: "text/javascript" }));
+  var s = { w: new Worker(url), ready: false };
+  URL.revokeObjectURL(url);
+  s.w.onmessage = function (e) { if (e.data && e.data.type === "ready") s.ready = true; };
+  // One that fails to start is dropped: the pick starts its own, which says why.
+  s.w.onerror = function () {
+    if (spareWorker === s) spareWorker = null;
+    s.w.terminate();
+  };
+  return s;
+}
+function warmWorker() {
+  if (!spareWorker) spareWorker = startWorker();
+}
+
 // Ends what the page holds of a run: its worker, its clips and their
 // list, its save; the log too unless keepLog.
 function clearRun(keepLog) {
@@ -29,14 +51,9 @@ function clearRun(keepLog) {
     listedTotal = 0;
     failedFiles = {};
     filesDone = bytesDone = readAtLastFile = readNow = 0;
-    pending = new Uint8Array(0);
-    lines = [];
-    logShown.forEach(function (el) { el.remove(); });
-    logShown.clear();
-    logFollows = true;
+    forgetLines();
     logAll = false;
     setLogToolsSaid(function () { return ""; });
-    queueLog();
   }
   setSaveStatus(function () { return ""; });
   document.body.removeAttribute("data-saved");
@@ -54,6 +71,7 @@ function clearRun(keepLog) {
  */
 function finish(state, exitStatus, reason) {
   if (pending.length > 0) takeBytes(new Uint8Array([0x0a]));
+  setTimeout(warmWorker, 0);
   document.body.setAttribute("data-exit", String(exitStatus));
   document.body.setAttribute("data-clips", String(live));
   saveAll.disabled = saveFolder.disabled = live === 0 || saving !== null;
@@ -82,6 +100,7 @@ function cancelRun() {
   document.body.setAttribute("data-state", "cancelled");
   statusEl.removeAttribute("aria-busy");
   setStatus(function () { return say("runCancelled", marks); });
+  warmWorker();
 }
 runCancel.addEventListener("click", cancelRun);
 
@@ -138,11 +157,10 @@ function start(picked, wasFolder, folderName) {
   setStatus(function () {
     return say("reading", { what: drive !== "" ? drive : pick.folder !== "" ? pick.folder : say("readingFiles", { n: picked.length }) });
   });
-  var src = "(" + vvWorkerMain.toString() + ")();";
-  var url = URL.createObjectURL(new Blob([src], { type: "text/javascript" }));
-  var w = new Worker(url);
+  var taken = spareWorker || startWorker();
+  spareWorker = null;
+  var w = taken.w;
   worker = w;
-  URL.revokeObjectURL(url);
   var ended = false;
   w.onmessage = function (e) {
     if (mine !== run) return;
@@ -183,6 +201,7 @@ function start(picked, wasFolder, folderName) {
       finish(m.status === 2 ? "failed" : "done", m.status === 0 ? 0 : 255, reasonOf(refusal, pick));
     }
   };
+  if (taken.ready) w.postMessage({ type: "run", files: picked, drive: drive });
   w.onerror = function (e) {
     if (mine !== run) return;
     dropAsked(say("workerFailed"));
