@@ -117,9 +117,8 @@ bool load(chd_image* c, uint64_t first, uint64_t last, std::vector<const uint8_t
       continue;
     }
     chd_hunk e = c->map[static_cast<size_t>(first + k)];
-    // A copy's source comes before it in the map (checked when the map was
-    // read), and so is no copy that leads back here.
-    while (e.kind == k_hunk_self) e = c->map[static_cast<size_t>(e.offset)];
+    // A copy names a hunk before it that is no copy (so the map was read).
+    if (e.kind == k_hunk_self) e = c->map[static_cast<size_t>(e.offset)];
     if (e.kind == k_hunk_parent) return false;
     if (e.kind != k_hunk_zero && e.length > n) return false;
     job j;
@@ -200,8 +199,11 @@ int read_map(chd_image* c) {
   if (h.map_offset > file_size || file_size - h.map_offset < sizeof head)
     return k_refused_chd_short;
   if (img_read(c->file, h.map_offset, head, sizeof head) != 0) return k_refused_chd_short;
-  const uint64_t length = uint64_t{head[0]} << 24 | head[1] << 16 | head[2] << 8 | head[3];
+  uint64_t length = uint64_t{head[0]} << 24 | head[1] << 16 | head[2] << 8 | head[3];
   if (length > file_size - h.map_offset - sizeof head) return k_refused_chd_short;
+  // A damaged length could ask for gigabytes of a large file, which the
+  // stream could never use.
+  if (length > chd_map_stream_cap(h.hunk_count)) length = chd_map_stream_cap(h.hunk_count);
   std::vector<uint8_t> bits(static_cast<size_t>(length));
   if (img_read(c->file, h.map_offset + sizeof head, bits.data(), bits.size()) != 0)
     return k_refused_chd_short;

@@ -160,6 +160,8 @@ int chd_read_header(const uint8_t* p, size_t n, chd_header* h) {
   return 0;
 }
 
+uint64_t chd_map_stream_cap(uint64_t hunk_count) { return hunk_count * 7 + 64; }
+
 void chd_plain_map(const chd_header& h, const uint8_t* p, std::vector<chd_hunk>* out) {
   out->assign(static_cast<size_t>(h.hunk_count), chd_hunk{});
   for (uint64_t i = 0; i < h.hunk_count; ++i) {
@@ -275,6 +277,11 @@ int chd_decode_map(const chd_header& h, const uint8_t* head, const uint8_t* bits
     r[10] = static_cast<uint8_t>(e.crc >> 8);
     r[11] = static_cast<uint8_t>(e.crc);
     crc = chd_crc16(r, sizeof r, crc);
+    // A copy of a copy names the hunk first copied (already so resolved), so
+    // that a read finds a hunk's bytes in one step: a chain of copies each of
+    // the one before would otherwise be walked whole for every hunk read.
+    if (e.kind == k_hunk_self && (*out)[e.offset].kind == k_hunk_self)
+      e.offset = (*out)[e.offset].offset;
   }
   if (b.over) return -1;
   if (crc != map_crc) return -1;

@@ -36,7 +36,7 @@ struct chd_hunk {
   bool has_crc = false;  // a compressed map gives one for compressed and stored hunks
   uint16_t crc = 0;      // CRC-16 of the hunk's hunk_bytes decoded bytes
   uint32_t length = 0;   // bytes stored in the file
-  uint64_t offset = 0;   // where they lie; for k_hunk_self the hunk copied
+  uint64_t offset = 0;   // where they lie; for k_hunk_self the hunk copied (no copy itself)
 };
 
 struct chd_header {
@@ -61,9 +61,16 @@ int chd_read_header(const uint8_t* p, size_t n, chd_header* h);
 // Decodes a compressed map's head and bitstream (the head's 16 bytes at head,
 // the stream's bytes at bits) into one entry a hunk. Returns 0; -1 when the
 // stream does not decode, ends early, gives a kind or reference that cannot
-// be, or its CRC-16 does not match.
+// be, or its CRC-16 does not match. A copy's entry names the hunk whose
+// bytes it holds, never another copy.
 int chd_decode_map(const chd_header& h, const uint8_t* head, const uint8_t* bits, size_t n,
                    std::vector<chd_hunk>* out);
+
+// The most bytes of a compressed map's bitstream (after its head) that its
+// decoding can reach for hunk_count hunks: its tree, then at most a code of 8
+// bits and 48 bits of length and CRC or reference a hunk. Bytes past them are
+// never read, however long the head says the stream is.
+uint64_t chd_map_stream_cap(uint64_t hunk_count);
 
 // Reads an uncompressed map: 4 bytes a hunk, n = 4 * hunk_count.
 void chd_plain_map(const chd_header& h, const uint8_t* p, std::vector<chd_hunk>* out);

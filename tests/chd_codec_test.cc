@@ -402,3 +402,62 @@ TEST(ChdMap, EveryKindComesBackAndEveryShorterMapIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Each hunk a copy of the one before it: the reader's map names the hunk first copied in every
+// entry, so that reading any hunk takes one step, not a walk down the whole chain.
+TEST(ChdMap, ACopyOfACopyNamesTheHunkFirstCopied) {
+  std::vector<chd_map_entry> m;
+  m.push_back({0, 300, 1000, 0x1234});
+  for (uint64_t k = 0; k < 3000; ++k) m.push_back({chd_self, 0, k, 0});
+  m.push_back({0, 40, 1300, 0x4321});
+  m.push_back({chd_self, 0, 3001, 0});  // a copy of the second stored hunk
+  const bytes packed = chd_map_encode(m, 8 * k_frame, k_frame);
+  ASSERT_FALSE(packed.empty());
+  chd_header h;
+  h.hunk_bytes = 8 * k_frame;
+  h.unit_bytes = k_frame;
+  h.hunk_count = m.size();
+  std::vector<chd_hunk> back;
+  ASSERT_EQ(chd_decode_map(h, packed.data(), packed.data() + 16, packed.size() - 16, &back), 0);
+  ASSERT_EQ(back.size(), m.size());
+  for (size_t k = 1; k <= 3000; ++k) {
+    ASSERT_EQ(back[k].kind, k_hunk_self) << k;
+    ASSERT_EQ(back[k].offset, 0u) << k;
+  }
+  EXPECT_EQ(back.back().offset, 3001u);
+}
+
+// The reader takes no more of a map's stream than its hunks can use: the longest map a hunk count
+// can have (no runs, the widest lengths and references of every kind) fits in that cap.
+TEST(ChdMap, TheLongestMapFitsTheStreamTheReaderTakes) {
+  std::vector<chd_map_entry> m;
+  uint64_t at = 1000;
+  for (uint64_t k = 0; k < 2000; ++k) {
+    const uint64_t far = (uint64_t{1} << 47) + k * 977;
+    switch (k % 4) {
+      case 0:
+      case 2:
+        m.push_back({uint8_t(k % 8 / 2), 0xFFFFFF - uint32_t(k), at, uint16_t(k * 7919)});
+        at += m.back().length;
+        break;
+      case 1:
+        m.push_back({chd_parent, 0, far, 0});
+        break;
+      default:
+        m.push_back({chd_self, 0, k - 3 + k % 2, 0});
+    }
+  }
+  const bytes packed = chd_map_encode(m, 8 * k_frame, k_frame);
+  ASSERT_FALSE(packed.empty());
+  EXPECT_LE(packed.size() - 16, chd_map_stream_cap(m.size()));
+  chd_header h;
+  h.hunk_bytes = 8 * k_frame;
+  h.unit_bytes = k_frame;
+  h.hunk_count = m.size();
+  std::vector<chd_hunk> back;
+  EXPECT_EQ(chd_decode_map(h, packed.data(), packed.data() + 16, packed.size() - 16, &back), 0);
+}
+
+}  // namespace

@@ -1615,6 +1615,36 @@ TEST(DiscImages, RefusalsSayWhy) {
          });
        },
        k_chd_damaged, true},
+      // Numbers no writer makes, each refused before anything is sized by it.
+      {"a CHD image whose hunks are of 4 GiB",
+       [&](const std::string& t) {
+         return chd_patched(t, [](bytes& b) { put_be32(b, 56, 0xFFFFFFFF); });
+       },
+       k_chd_damaged, true},
+      {"a CHD image of no hunks",
+       [&](const std::string& t) {
+         return chd_patched(t, [](bytes& b) { std::fill(b.begin() + 32, b.begin() + 40, 0); });
+       },
+       k_chd_damaged, true},
+      {"a CHD image whose metadata entry runs past the file",
+       [&](const std::string& t) {
+         return chd_patched(t, [](bytes& b) { put_be32(b, meta_of(b) + 4, 0x00FFFFFF); });
+       },
+       k_chd_damaged, true},
+      {"a CHD image whose track claims a billion frames",
+       [&](const std::string& t) {
+         return chd_patched(t, [](bytes& b) {
+           const std::string from = "SUBTYPE:NONE FRAMES:";
+           auto at = std::search(b.begin(), b.end(), from.begin(), from.end());
+           EXPECT_NE(at, b.end());
+           // The subtype's 13 bytes make room for the longer number.
+           const std::string to = "FRAMES:999999999";
+           std::copy(to.begin(), to.end(), at);
+           std::fill(at + static_cast<long>(to.size()), at + static_cast<long>(from.size()) + 3,
+                     ' ');
+         });
+       },
+       k_chd_damaged, true},
       {"a CHD image cut short before its hunk map",
        [&](const std::string& t) {
          return chd_patched(t, [](bytes& b) { b.resize(map_of(b) + 12); });
