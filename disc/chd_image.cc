@@ -129,18 +129,33 @@ bool load(chd_image* c, uint64_t first, uint64_t last, std::vector<const uint8_t
   }
   if (jobs.empty()) return true;
   // The file is read here, on one thread, in the map's order; only the
-  // decoding runs side by side.
+  // decoding runs side by side. Hunks that lie back to back in the file (as
+  // a writer lays them down) are read with one call: in the page each call
+  // costs about as much as reading a few MiB. The batch bounds such a run.
   decoded->resize(jobs.size() * uint64_t{n});
   stored->resize(static_cast<size_t>(stored_bytes));
   uint64_t pos = 0;
+  uint64_t run_pos = 0, run_off = 0, run_len = 0;
   for (size_t k = 0; k < jobs.size(); ++k) {
     job& j = jobs[k];
     j.out = decoded->data() + k * uint64_t{n};
     if (j.entry.kind == k_hunk_zero) continue;
     j.in = stored->data() + pos;
-    if (img_read(c->file, j.entry.offset, stored->data() + pos, j.entry.length) != 0) return false;
+    const uint64_t off = j.entry.offset;
+    if (run_len == 0 || run_off > UINT64_MAX - run_len || off != run_off + run_len) {
+      if (run_len != 0 &&
+          img_read(c->file, run_off, stored->data() + run_pos, static_cast<size_t>(run_len)) != 0)
+        return false;
+      run_pos = pos;
+      run_off = off;
+      run_len = 0;
+    }
+    run_len += j.entry.length;
     pos += j.entry.length;
   }
+  if (run_len != 0 &&
+      img_read(c->file, run_off, stored->data() + run_pos, static_cast<size_t>(run_len)) != 0)
+    return false;
   run r{&c->h, jobs.data()};
   if (jobs.size() == 1)
     decode_one(&r, 0);

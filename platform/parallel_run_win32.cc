@@ -22,13 +22,27 @@ DWORD WINAPI worker(LPVOID p) {
   }
 }
 
+// The cores this process may run on (its affinity mask, within its
+// processor group): pinned to one, more threads would only take turns. The
+// system's count where the mask cannot be had.
+DWORD usable_cores() {
+  DWORD_PTR process = 0, system = 0;
+  if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0) {
+    DWORD n = 0;
+    for (; process != 0; process &= process - 1) ++n;
+    return n;
+  }
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwNumberOfProcessors;
+}
+
 }  // namespace
 
 void parallel_run(size_t count, void (*job)(void* ctx, size_t i), void* ctx) {
   shared s{job, ctx, count, 0};
-  SYSTEM_INFO info;
-  GetSystemInfo(&info);
-  DWORD cores = info.dwNumberOfProcessors < k_thread_cap ? info.dwNumberOfProcessors : k_thread_cap;
+  DWORD cores = usable_cores();
+  if (cores > k_thread_cap) cores = k_thread_cap;
   size_t helpers = cores > 1 ? cores - 1 : 0;
   if (helpers > count - (count != 0)) helpers = count - (count != 0);
   HANDLE t[k_thread_cap];

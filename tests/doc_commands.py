@@ -213,8 +213,6 @@ COMMANDS = [
     ("localedef -i ja_JP -f UTF-8 ja_JP.UTF-8", dict(how="ci")),
     ("tools/codecs/build-codecs.sh emscripten\n"
      "emcmake cmake -S . -B build-web && cmake --build build-web", dict(how="ci")),
-    ("emcmake cmake -S . -B build-web && cmake --build build-web", dict(how="ci",
-     why="the README's build of the page, without CHD until the codec script has run")),
     ("tools/codecs/build-codecs.sh mingw\ntools/codecs/build-codecs.sh emscripten",
      dict(how="ci")),
     ("PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund\n"
