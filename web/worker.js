@@ -215,27 +215,64 @@ function vvGiveBack(ab) {
   else if (typeof ab.transfer === "function") ab.transfer(0);
 }
 
+// One browser read costs about a millisecond and a half in Chromium however
+// few bytes it gives (a fiftieth of a 16 MiB piece's time), and the core's
+// reads of a disc's descriptors and folders are a few bytes each. A read of
+// less than VV_NEAR bytes takes VV_NEAR from there in one read and keeps
+// them for the small reads after it; they are dropped with each message the
+// worker takes, so bytes kept never outlive the request that read them.
+var VV_NEAR = 64 << 10;
+/** @type {{ blob: Blob | null, at: number, bytes: Uint8Array }} */
+var vvNear = { blob: null, at: 0, bytes: new Uint8Array(0) };
+
+/** @param {Blob} blob @param {number} from @param {number} to @returns {ArrayBuffer} */
+function vvReadBlob(blob, from, to) {
+  return WORKERFS.reader.readAsArrayBuffer(blob.slice(from, to));
+}
+
 function vvPieceReads() {
   WORKERFS.stream_ops.read = function (stream, buffer, offset, length, position) {
-    var blob = stream.node.contents;
-    var end = Math.min(blob.size, position + length);
-    var done = 0;
-    offset = offset >>> 0;
-    while (position + done < end) {
-      var n = Math.min(VV_PIECE, end - position - done);
-      var t0 = performance.now();
-      var ab = WORKERFS.reader.readAsArrayBuffer(blob.slice(position + done, position + done + n));
-      buffer.set(new Uint8Array(ab), offset + done);
-      var got = ab.byteLength;
-      vvStages.read += performance.now() - t0;
-      vvGiveBack(ab);
-      if (got === 0) break;
-      done += got;
-      vvRead += got;
-    }
+    var t0 = performance.now();
+    var got = vvReadInto(stream.node.contents, buffer, offset >>> 0, length, position);
+    vvStages.read += performance.now() - t0;
+    vvRead += got;
     vvMaybeFlush();
-    return done;
+    return got;
   };
+}
+
+// Reads into buffer at offset the bytes of blob from position on, at most
+// length of them; returns how many it read.
+/** @param {Blob} blob @param {Uint8Array} buffer @param {number} offset @param {number} length @param {number} position */
+function vvReadInto(blob, buffer, offset, length, position) {
+  var end = Math.min(blob.size, position + length);
+  if (end <= position) return 0;
+  if (end - position < VV_NEAR) {
+    var near = vvNear;
+    if (near.blob !== blob || position < near.at || end > near.at + near.bytes.length) {
+      near.bytes = new Uint8Array(vvReadBlob(blob, position, Math.min(blob.size, position + VV_NEAR)));
+      near.blob = blob;
+      near.at = position;
+    }
+    var k = Math.max(0, Math.min(end, near.at + near.bytes.length) - position);
+    buffer.set(near.bytes.subarray(position - near.at, position - near.at + k), offset);
+    return k;
+  }
+  // Pieces of equal size, each at most VV_PIECE: the fewest reads, with
+  // no short one at the end.
+  var pieces = Math.ceil((end - position) / VV_PIECE);
+  var size = Math.ceil((end - position) / pieces);
+  var done = 0;
+  while (position + done < end) {
+    var n = Math.min(size, end - position - done);
+    var ab = vvReadBlob(blob, position + done, position + done + n);
+    buffer.set(new Uint8Array(ab), offset + done);
+    var got = ab.byteLength;
+    vvGiveBack(ab);
+    if (got === 0) break;
+    done += got;
+  }
+  return done;
 }
 
 // --- Clips made again -----------------------------------------------------------
@@ -417,6 +454,8 @@ function vvRun(m) {
 onmessage = function (e) {
   /** @type {ToWorker} */
   var m = e.data;
+  vvNear.blob = null;
+  vvNear.bytes = new Uint8Array(0);
   try {
     if (m.type === "run") vvRun(m);
     else if (m.type === "get") vvGet(m);
