@@ -226,7 +226,31 @@ export function browserPath(kind) {
 // without asking (Chromium's is set for each page's context: see openPage).
 // opts.dark: Firefox's pages in dark mode (its driver cannot emulate the
 // media feature; Chromium's page can).
-export function launch(kind, lang, opts = {}) {
+export async function launch(kind, lang, opts = {}) {
+  const browser = await launchOnce(kind, lang, opts);
+  // Firefox's driver has been seen to leave a close unanswered on a loaded
+  // machine, for as long as the protocol's timeout: a browser that has not
+  // closed in a minute is ended, and the run goes on.
+  const close = browser.close.bind(browser);
+  browser.close = () => within(60000, "closing the browser", close()).catch((e) => {
+    console.log(`note  ${e.message}; its process is ended`);
+    const child = browser.process();
+    if (child) child.kill("SIGKILL");
+  });
+  return browser;
+}
+
+// A call that has not answered in this long is given up and said, never
+// waited on until the protocol's timeout.
+export function within(ms, what, promise) {
+  let timer;
+  const late = new Promise((_, no) => {
+    timer = setTimeout(() => no(new Error(`${what}: no answer in ${ms / 1000} s`)), ms);
+  });
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
+function launchOnce(kind, lang, opts) {
   const downloads = opts.downloads;
   if (kind === "firefox") {
     // A player may start by itself, as it does on a user's click.
@@ -461,7 +485,9 @@ export async function openPage(browser, url, opts) {
   if (opts.offline) await page.setOfflineMode(true);
   return {
     page, errors, outside: sink === "download" ? null : outside, saves, server: opts.server, work, sink, downloads,
-    close: () => context.close(),
+    // A context that does not close in time is left to the browser's end.
+    close: () => within(60000, "closing the page", context.close())
+      .catch((e) => console.log(`note  ${e.message}; left open`)),
   };
 }
 
